@@ -1,0 +1,28 @@
+// The level source as the tick sees it: a channel count, then that many peaks (linear, 0.0 to 1.0).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace audio {
+
+// Status of a meter call, in the manner of an HRESULT: negative means the call failed. The tick
+// does not look at it; a failed call simply leaves its outputs as they were.
+using Status = long;
+constexpr Status kOk = 0;
+constexpr Status kFail = -2147467259L;  // 0x80004005
+
+class PeakMeter {
+public:
+    virtual ~PeakMeter() = default;
+
+    virtual Status GetMeteringChannelCount(std::uint32_t* count) = 0;
+    // Fills `count` values, one per channel in the platform's channel order.
+    virtual Status GetChannelsPeakValues(std::uint32_t count, float* peaks) = 0;
+};
+
+// Obtains the peak meter of the default playback device; empty when there is none.
+using PeakMeterAcquirer = std::function<std::unique_ptr<PeakMeter>()>;
+
+}  // namespace audio

@@ -1,0 +1,36 @@
+// An image control on a form: shows its own picture 1:1 from its top-left corner and takes mouse input.
+#pragma once
+
+#include <functional>
+
+#include "toolkit/bitmap.h"
+#include "toolkit/canvas.h"
+#include "toolkit/types.h"
+
+namespace tk {
+
+class PopupMenu;
+
+class Image {
+public:
+    virtual ~Image() = default;
+
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+
+    // Replaces the image's own picture with a copy of `picture`; drawing afterwards changes only
+    // the image's copy, never `picture`.
+    virtual void assignPicture(const Bitmap& picture) = 0;
+    virtual Canvas& canvas() = 0;
+    // Drawing on the canvas is finished for now: show the picture.
+    virtual void repaint() = 0;
+
+    // A right release on the image opens this menu at the pointer (the system's context-menu request).
+    virtual void setPopupMenu(PopupMenu* menu) = 0;
+
+    // Coordinates are relative to the image's top-left corner.
+    std::function<void(MouseButton, ShiftState, int x, int y)> onMouseDown;
+    std::function<void(ShiftState, int x, int y)> onMouseMove;
+};
+
+}  // namespace tk
