@@ -1,0 +1,18 @@
+// Keeps a stored window position where the user can see it.
+#pragma once
+
+#include <vector>
+
+#include "toolkit/types.h"
+
+namespace help {
+
+// The size of the visible dial, and the coordinate a position is pulled back to.
+constexpr int kPositionMargin = 100;
+
+// Treats the desktop as all monitors side by side from x = 0 and as tall as the lowest of them, and
+// pulls Left or Top back to 100 when the dial would cross its right or bottom edge. Negative
+// coordinates (monitors left of or above the primary one) are kept.
+void keepOnMonitors(int& top, int& left, const std::vector<tk::MonitorInfo>& monitors);
+
+}  // namespace help

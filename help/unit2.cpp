@@ -1,0 +1,58 @@
+#include "help/unit2.h"
+
+#include "help/help_text.h"
+#include "help/ini_file.h"
+#include "help/position_rules.h"
+
+namespace help {
+
+const char* const kSettingsSection = "mainform";
+const char* const kTopKey = "top";
+const char* const kLeftKey = "left";
+
+namespace {
+
+tk::TextWindowSpec helpWindowSpec(const std::vector<std::string>& lines) {
+    tk::TextWindowSpec spec;
+    spec.caption = "Ondravelt";
+    spec.clientWidth = 550;
+    spec.clientHeight = 699;
+    spec.fontName = "Tahoma";
+    spec.fontHeight = -13;
+    spec.lines = lines;
+    return spec;
+}
+
+}  // namespace
+
+TForm2::TForm2(tk::Toolkit& toolkit, tk::Form& owner)
+    : memo1_(helpLines()), window_(toolkit.createTextWindow(owner, helpWindowSpec(memo1_))) {}
+
+bool TForm2::Visible() const { return window_->visible(); }
+
+void TForm2::SetFocus() { window_->setFocus(); }
+
+void TForm2::ShowModal() { window_->showModal(); }
+
+void TForm2::iniFileYomu(tk::Toolkit& toolkit, tk::Form& fm) {
+    TIniFile ini(toolkit, toolkit.settingsFilePath());
+    fm.setTop(ini.ReadInteger(kSettingsSection, kTopKey, kDefaultPosition));
+    fm.setLeft(ini.ReadInteger(kSettingsSection, kLeftKey, kDefaultPosition));
+    iniFormSet(toolkit, fm);
+}
+
+void TForm2::iniFileKaku(tk::Toolkit& toolkit, tk::Form& fm) {
+    TIniFile ini(toolkit, toolkit.settingsFilePath());
+    ini.WriteInteger(kSettingsSection, kTopKey, fm.top());
+    ini.WriteInteger(kSettingsSection, kLeftKey, fm.left());
+}
+
+void TForm2::iniFormSet(tk::Toolkit& toolkit, tk::Form& fm) {
+    int top = fm.top();
+    int left = fm.left();
+    keepOnMonitors(top, left, toolkit.monitors());
+    if (left != fm.left()) fm.setLeft(left);
+    if (top != fm.top()) fm.setTop(top);
+}
+
+}  // namespace help

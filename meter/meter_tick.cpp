@@ -1,0 +1,35 @@
+#include "meter/meter_tick.h"
+
+#include <array>
+#include <cmath>
+
+namespace meter {
+
+std::optional<long double> levelFromPeak(float peak) {
+    const long double scaled = static_cast<long double>(peak) * 100.0L;
+    // 2^63: the first value a 64-bit integer cannot hold.
+    constexpr long double kLimit = 9223372036854775808.0L;
+    if (!(std::fabs(scaled) < kLimit)) return std::nullopt;
+    return std::nearbyintl(scaled);
+}
+
+bool runMeterTick(audio::PeakMeter* peakMeter, const DrawFrame& drawFrame) {
+    if (peakMeter == nullptr) return false;
+
+    // Status codes are not looked at: a failed call leaves its output as it was, which is zero here.
+    std::uint32_t count = 0;
+    peakMeter->GetMeteringChannelCount(&count);
+    if (count > kMaxChannels) return false;
+
+    std::array<float, kMaxChannels> peakBuf{};
+    peakMeter->GetChannelsPeakValues(count, peakBuf.data());
+
+    const std::optional<long double> left = levelFromPeak(peakBuf[0]);
+    const std::optional<long double> right = levelFromPeak(peakBuf[1]);
+    if (!left || !right) return false;
+
+    drawFrame(*left, *right);
+    return true;
+}
+
+}  // namespace meter

@@ -1,0 +1,71 @@
+// Needle end points, fall smoothing and clamping, computed in the x87 extended format.
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "meter/needle_geometry.h"
+
+using namespace meter;
+
+namespace {
+
+struct EndPoints {
+    int level;
+    int rightX, rightY, leftX, leftY;
+};
+
+// Levels 0, 25, 75 and 100 sit on multiples of 30 degrees, where double precision lands a pixel off.
+const EndPoints kEndPoints[] = {
+    {0, 72, 89, 28, 89},   {10, 80, 83, 20, 83},  {20, 86, 76, 14, 76},
+    {25, 89, 73, 11, 72},  {50, 95, 50, 5, 50},   {75, 89, 28, 11, 28},
+    {80, 86, 24, 14, 24},  {90, 80, 17, 20, 17},  {100, 72, 11, 27, 11},
+};
+
+}  // namespace
+
+TEST(NeedleGeometry, RunsInExtendedPrecision) {
+    static_assert(LDBL_MANT_DIG == 64, "needle arithmetic needs the x87 80-bit long double");
+    // Fails when the x87 precision control is cut to 53 bits: the sum then rounds back to 1.
+    volatile long double one = 1.0L;
+    volatile long double tiny = LDBL_EPSILON;
+    EXPECT_NE(one + tiny, one);
+}
+
+TEST(NeedleGeometry, EndPointsForLevels) {
+    for (const EndPoints& e : kEndPoints) {
+        SCOPED_TRACE("level " + std::to_string(e.level));
+        const float shown = static_cast<float>(e.level);
+        const long double right = rightNeedleAngle(shown);
+        const long double left = leftNeedleAngle(shown);
+        EXPECT_EQ(hariX(kNeedleLength, 50, right), e.rightX);
+        EXPECT_EQ(hariY(kNeedleLength, 50, right), e.rightY);
+        EXPECT_EQ(hariX(kNeedleLength, 50, left), e.leftX);
+        EXPECT_EQ(hariY(kNeedleLength, 50, left), e.leftY);
+    }
+}
+
+TEST(NeedleGeometry, ClampsLevelsIntoRange) {
+    EXPECT_EQ(clampLevel(150.0L), 100.0L);
+    EXPECT_EQ(clampLevel(-5.0L), 0.0L);
+    EXPECT_EQ(clampLevel(std::numeric_limits<long double>::quiet_NaN()), 0.0L);
+    EXPECT_EQ(clampLevel(-std::numeric_limits<long double>::infinity()), 0.0L);
+    EXPECT_EQ(clampLevel(std::numeric_limits<long double>::infinity()), 100.0L);
+    EXPECT_EQ(clampLevel(42.0L), 42.0L);
+}
+
+TEST(NeedleGeometry, FallKeepsNineTenthsOfTheDistanceEachFrame) {
+    float shown = 80.0f;
+    const float expected[] = {74.0f, 68.6f, 63.74f, 59.366f, 55.4294f};
+    for (float want : expected) {
+        shown = static_cast<float>(fallSmoothing(20.0L, shown));
+        EXPECT_FLOAT_EQ(shown, want);
+    }
+}
+
+TEST(NeedleGeometry, RiseJumpsAtOnceAndEqualLevelStays) {
+    EXPECT_EQ(fallSmoothing(90.0L, 20.0f), 90.0L);
+    EXPECT_EQ(fallSmoothing(30.0L, 30.0f), 30.0L);
+    EXPECT_EQ(fallSmoothing(30.0L, 0.0f), 30.0L);
+}

@@ -1,0 +1,123 @@
+// Where the meter window's position comes from and goes to: the settings file and the monitors.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "help/ini_file.h"
+#include "help/position_rules.h"
+#include "help/unit2.h"
+#include "shell/application.h"
+#include "toolkit/headless/headless_toolkit.h"
+
+using help::TForm2;
+using tk::MonitorInfo;
+using tk::headless::HeadlessToolkit;
+
+namespace {
+
+struct PullBackCase {
+    const char* name;
+    std::vector<MonitorInfo> monitors;
+    int top, left;
+    int wantTop, wantLeft;
+};
+
+const std::vector<MonitorInfo> kSideBySide = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+const std::vector<MonitorInfo> kStacked = {{0, 0, 1920, 1080}, {0, 1080, 1920, 1080}};
+
+const PullBackCase kPullBackCases[] = {
+    {"inside", kSideBySide, 310, 640, 310, 640},
+    {"left at the right edge of both", kSideBySide, 100, 3100, 100, 3100},
+    {"left one pixel past it", kSideBySide, 100, 3101, 100, 100},
+    {"top at the lower monitor's bottom", kSideBySide, 924, 100, 924, 100},
+    {"top one pixel past it", kSideBySide, 925, 100, 100, 100},
+    {"both past, corrected independently", kSideBySide, 5000, 5000, 100, 100},
+    {"stacked: widths still add up", kStacked, 200, 3000, 200, 3000},
+    {"stacked: only the lowest height counts", kStacked, 1500, 200, 100, 200},
+    {"negative left is kept", kSideBySide, 200, -500, 200, -500},
+    {"negative top is kept", kSideBySide, -300, 200, -300, 200},
+    {"near the 32-bit limit does not wrap", kSideBySide, 2147483600, 2147483600, 100, 100},
+};
+
+}  // namespace
+
+TEST(PositionRules, PullsBackOnlyPastTheRightAndBottomEdges) {
+    for (const PullBackCase& c : kPullBackCases) {
+        SCOPED_TRACE(c.name);
+        int top = c.top;
+        int left = c.left;
+        help::keepOnMonitors(top, left, c.monitors);
+        EXPECT_EQ(top, c.wantTop);
+        EXPECT_EQ(left, c.wantLeft);
+    }
+}
+
+TEST(SettingsPath, ReplacesTheLastExtension) {
+    EXPECT_EQ(help::changeFileExt("C:\\Tools\\Ondravelt.exe", ".ini"), "C:\\Tools\\Ondravelt.ini");
+    EXPECT_EQ(help::changeFileExt("C:\\my.tools\\Ondravelt", ".ini"), "C:\\my.tools\\Ondravelt.ini");
+    EXPECT_EQ(help::changeFileExt("/opt/a.b/ondravelt.x.exe", ".ini"), "/opt/a.b/ondravelt.x.ini");
+}
+
+TEST(ApplicationTitle, IsTheFileNameUpToItsFirstDotInLowerCaseAfterTheFirstCharacter) {
+    EXPECT_EQ(shell::applicationTitle("C:\\Tools\\Ondravelt.exe"), "Ondravelt");
+    EXPECT_EQ(shell::applicationTitle("C:\\Tools\\ONDRA.VELT.EXE"), "Ondra");
+    EXPECT_EQ(shell::applicationTitle("/usr/bin/ondravelt"), "ondravelt");
+    EXPECT_EQ(shell::applicationTitle("C:\\x\\" + std::string(200, 'A') + ".exe"), "A" + std::string(126, 'a'));
+    EXPECT_EQ(shell::applicationTitle("C:\\x\\メーター.exe"), "メーター");
+}
+
+class PositionStore : public ::testing::Test {
+protected:
+    HeadlessToolkit toolkit;
+    std::unique_ptr<tk::Form> window = toolkit.createForm({"Form1", 868, 751});
+
+    void seed(const std::string& key, const std::string& value) {
+        toolkit.settingsFiles[toolkit.settingsPath]["mainform"][key] = value;
+    }
+    std::string stored(const std::string& key) { return toolkit.settingsFiles[toolkit.settingsPath]["mainform"][key]; }
+};
+
+TEST_F(PositionStore, NoFileGivesTheDefaultPlace) {
+    TForm2::iniFileYomu(toolkit, *window);
+    EXPECT_EQ(window->top(), 100);
+    EXPECT_EQ(window->left(), 100);
+}
+
+TEST_F(PositionStore, ReadsEachKeyOnItsOwn) {
+    seed("top", "not a number");
+    seed("left", "0x1F4");
+    TForm2::iniFileYomu(toolkit, *window);
+    EXPECT_EQ(window->top(), 100);
+    EXPECT_EQ(window->left(), 500);
+}
+
+TEST_F(PositionStore, StoredPlaceIsPulledOntoTheMonitors) {
+    seed("top", "310");
+    seed("left", "4000");
+    TForm2::iniFileYomu(toolkit, *window);
+    EXPECT_EQ(window->top(), 310);
+    EXPECT_EQ(window->left(), 100);
+}
+
+TEST_F(PositionStore, WritesTopThenLeftAsDecimal) {
+    window->setTop(-20);
+    window->setLeft(640);
+    toolkit.log.clear();
+    TForm2::iniFileKaku(toolkit, *window);
+    EXPECT_EQ(stored("top"), "-20");
+    EXPECT_EQ(stored("left"), "640");
+    EXPECT_LT(toolkit.logIndex("Settings: Write(mainform,top,-20)"),
+              toolkit.logIndex("Settings: Write(mainform,left,640)"));
+}
+
+TEST_F(PositionStore, FailedTopIsReportedWithThePathAndLeftIsNotAttempted) {
+    toolkit.failingWriteKeys = {"top"};
+    try {
+        TForm2::iniFileKaku(toolkit, *window);
+        FAIL() << "a failed write must not pass silently";
+    } catch (const help::EIniFileException& error) {
+        EXPECT_EQ(std::string(error.what()), toolkit.settingsPath + " に書き込めません");
+    }
+    for (const std::string& entry : toolkit.log) EXPECT_EQ(entry.find("Write(mainform,left"), std::string::npos);
+}
