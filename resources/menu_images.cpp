@@ -46,7 +46,7 @@ tk::Bitmap hand() {
     // The thumb lies over the palm with its own outline, which draws the crease between them.
     outlined(painter, thumb, outline, vertical(rgb(0xFFE866), rgb(0xF2B200)));
     // A white cuff at the wrist.
-    outlined(painter, shape::box(4, 14, 15, 16), rgb(0x707070), rgb(0xFFFFFF));
+    outlined(painter, shape::box(5, 14, 14, 16), rgb(0x707070), rgb(0xFFFFFF));
     return painter.bitmap();
 }
 
