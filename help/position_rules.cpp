@@ -21,4 +21,17 @@ void keepOnMonitors(int& top, int& left, const std::vector<tk::MonitorInfo>& mon
     if (std::int64_t{top} + kPositionMargin > minH) top = kPositionMargin;
 }
 
+void bringOntoAMonitor(int& top, int& left, const std::vector<tk::MonitorInfo>& monitors) {
+    if (monitors.empty()) return;
+    const std::int64_t centreX = std::int64_t{left} + kPositionMargin / 2;
+    const std::int64_t centreY = std::int64_t{top} + kPositionMargin / 2;
+    for (const tk::MonitorInfo& m : monitors) {
+        if (centreX >= m.left && centreX < std::int64_t{m.left} + m.width && centreY >= m.top &&
+            centreY < std::int64_t{m.top} + m.height)
+            return;
+    }
+    left = monitors[0].left + kPositionMargin;
+    top = monitors[0].top + kPositionMargin;
+}
+
 }  // namespace help

@@ -15,4 +15,9 @@ constexpr int kPositionMargin = 100;
 // coordinates (monitors left of or above the primary one) are kept.
 void keepOnMonitors(int& top, int& left, const std::vector<tk::MonitorInfo>& monitors);
 
+// A meter with no taskbar button that sits on no monitor could only be brought back by editing the
+// settings file (its monitor was unplugged, say). When the dial's centre lies on none of the
+// monitors, it goes to 100, 100 from the first monitor's corner; otherwise it stays where it is.
+void bringOntoAMonitor(int& top, int& left, const std::vector<tk::MonitorInfo>& monitors);
+
 }  // namespace help

@@ -50,7 +50,9 @@ void TForm2::iniFileKaku(tk::Toolkit& toolkit, tk::Form& fm) {
 void TForm2::iniFormSet(tk::Toolkit& toolkit, tk::Form& fm) {
     int top = fm.top();
     int left = fm.left();
-    keepOnMonitors(top, left, toolkit.monitors());
+    const std::vector<tk::MonitorInfo> monitors = toolkit.monitors();
+    keepOnMonitors(top, left, monitors);
+    bringOntoAMonitor(top, left, monitors);
     if (left != fm.left()) fm.setLeft(left);
     if (top != fm.top()) fm.setTop(top);
 }

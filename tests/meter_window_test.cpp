@@ -296,6 +296,7 @@ TEST_F(MeterWindow, HelpOpensModallyOrTakesTheFocusWhenOpen) {
 
 TEST(Program, RunsAndEndsInOrderAndComesBackWhereItWasLeft) {
     HeadlessToolkit toolkit;
+    toolkit.monitorList = {{0, 0, 1920, 1080}, {-1920, 0, 1920, 1200}};
     const auto acquire = [&toolkit]() -> std::unique_ptr<audio::PeakMeter> {
         return std::make_unique<LoggedMeter>(toolkit);
     };

@@ -53,6 +53,33 @@ TEST(PositionRules, PullsBackOnlyPastTheRightAndBottomEdges) {
     }
 }
 
+TEST(PositionRules, APlaceOnNoMonitorComesBackToTheFirstOne) {
+    const std::vector<MonitorInfo> leftOfPrimary = {{0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}};
+    const std::vector<MonitorInfo> primaryOnly = {{0, 0, 1920, 1080}};
+    struct Case {
+        const char* name;
+        const std::vector<MonitorInfo>& monitors;
+        int top, left, wantTop, wantLeft;
+    };
+    const Case cases[] = {
+        {"on the monitor left of the primary", leftOfPrimary, 200, -500, 200, -500},
+        {"that monitor unplugged", primaryOnly, 200, -500, 100, 100},
+        {"above every monitor", primaryOnly, -400, 300, 100, 100},
+        {"half over the left edge stays", primaryOnly, 300, -49, 300, -49},
+        {"centre just off the left edge", primaryOnly, 300, -51, 100, 100},
+        {"stacked monitors, beyond both right edges", kStacked, 200, 3000, 100, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int top = c.top;
+        int left = c.left;
+        help::keepOnMonitors(top, left, c.monitors);
+        help::bringOntoAMonitor(top, left, c.monitors);
+        EXPECT_EQ(top, c.wantTop);
+        EXPECT_EQ(left, c.wantLeft);
+    }
+}
+
 TEST(SettingsPath, ReplacesTheLastExtension) {
     EXPECT_EQ(help::changeFileExt("C:\\Tools\\Ondravelt.exe", ".ini"), "C:\\Tools\\Ondravelt.ini");
     EXPECT_EQ(help::changeFileExt("C:\\my.tools\\Ondravelt", ".ini"), "C:\\my.tools\\Ondravelt.ini");
