@@ -174,7 +174,6 @@ HeadlessImage::~HeadlessImage() {
 void HeadlessImage::assignPicture(const Bitmap& picture) {
     picture_ = picture;
     canvas_.clearOps();
-    canvas_.setRecording(true);
 }
 
 void HeadlessImage::repaint() { ++repaints_; }

@@ -1,7 +1,8 @@
 #include "toolkit/headless/software_canvas.h"
 
-#include <algorithm>
 #include <cstdio>
+
+#include "toolkit/line_raster.h"
 
 namespace tk::headless {
 
@@ -42,29 +43,9 @@ void SoftwareCanvas::moveTo(int x, int y) {
     record("MoveTo(" + std::to_string(x) + "," + std::to_string(y) + ")");
 }
 
-// A wide pen is a disc swept along the segment: every pixel centre within width/2 of it is set,
-// which gives the round ends wide pens have.
 void SoftwareCanvas::lineTo(int x, int y) {
     record("LineTo(" + std::to_string(x) + "," + std::to_string(y) + ")");
-    const int radius = std::max(pen_.width, 1);
-    const double r = pen_.width <= 1 ? 0.5 : pen_.width / 2.0;
-    const int minX = std::max(std::min(x_, x) - radius, 0);
-    const int maxX = std::min(std::max(x_, x) + radius, target_.width() - 1);
-    const int minY = std::max(std::min(y_, y) - radius, 0);
-    const int maxY = std::min(std::max(y_, y) + radius, target_.height() - 1);
-    const double dx = x - x_;
-    const double dy = y - y_;
-    const double lengthSquared = dx * dx + dy * dy;
-    const std::uint32_t colour = opaque(pen_.color);
-    for (int py = minY; py <= maxY; ++py) {
-        for (int px = minX; px <= maxX; ++px) {
-            double t = lengthSquared > 0 ? ((px - x_) * dx + (py - y_) * dy) / lengthSquared : 0.0;
-            t = std::clamp(t, 0.0, 1.0);
-            const double ex = px - (x_ + t * dx);
-            const double ey = py - (y_ + t * dy);
-            if (ex * ex + ey * ey <= r * r) target_.setPixel(px, py, colour);
-        }
-    }
+    fillRoundLine(target_, x_, y_, x, y, pen_.width, opaque(pen_.color));
     x_ = x;
     y_ = y;
 }

@@ -1,0 +1,72 @@
+// What one frame costs on the canvases that run here, next to the floor: one copy of the face.
+#include <cstring>
+
+#include <benchmark/benchmark.h>
+
+#include "meter/dial_renderer.h"
+#include "meter/meter_tick.h"
+#include "resources/dial_face.h"
+#include "toolkit/headless/headless_toolkit.h"
+
+namespace {
+
+const tk::Bitmap& face() {
+    static const tk::Bitmap picture = resources::dialFace();
+    return picture;
+}
+
+// A level that moves every frame, so the needles never stand still.
+long double movingLevel(int frame, int phase) { return static_cast<long double>((frame * 7 + phase) % 101); }
+
+void BM_FaceCopy(benchmark::State& state) {
+    tk::Bitmap target(100, 100);
+    for (auto _ : state) {
+        std::memcpy(target.data(), face().data(), sizeof(std::uint32_t) * 100 * 100);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FaceCopy);
+
+void BM_DrawHariSoftware(benchmark::State& state) {
+    tk::headless::HeadlessToolkit toolkit;
+    tk::headless::HeadlessImage image(toolkit, 100, 100);
+    meter::NeedleState needles;
+    int frame = 0;
+    image.softwareCanvas().setRecording(false);
+    for (auto _ : state) {
+        meter::drawHari(image, &face(), needles, movingLevel(frame, 0), movingLevel(frame, 50));
+        ++frame;
+        benchmark::DoNotOptimize(image.picture().data());
+    }
+}
+BENCHMARK(BM_DrawHariSoftware);
+
+// A stereo source that always reads the same, with nothing recorded.
+class SteadyMeter : public audio::PeakMeter {
+public:
+    audio::Status GetMeteringChannelCount(std::uint32_t* count) override {
+        *count = 2;
+        return audio::kOk;
+    }
+    audio::Status GetChannelsPeakValues(std::uint32_t count, float* peaks) override {
+        if (count != 2) return audio::kFail;
+        peaks[0] = 0.5f;
+        peaks[1] = 0.2f;
+        return audio::kOk;
+    }
+};
+
+void BM_TickScripted(benchmark::State& state) {
+    SteadyMeter meter;
+    long double sum = 0;
+    for (auto _ : state) {
+        meter::runMeterTick(&meter, [&](long double left, long double right) { sum += left + right; });
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_TickScripted);
+
+}  // namespace
+
+BENCHMARK_MAIN();

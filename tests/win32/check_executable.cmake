@@ -1,0 +1,33 @@
+# Ondravelt.exe is one file a user copies anywhere: it must import nothing but DLLs every Windows
+# has, and it must stay small. Run as: cmake -DOBJDUMP=... -DEXE=... -P check_executable.cmake
+set(system_dlls advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
+    oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll)
+set(max_bytes 500000)
+
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+if(NOT lines)
+  message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+set(bad "")
+foreach(line IN LISTS lines)
+  string(REGEX REPLACE "DLL Name: *" "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" lower)
+  message(STATUS "imports ${dll}")
+  if(NOT lower IN_LIST system_dlls)
+    list(APPEND bad ${dll})
+  endif()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "imports DLLs that are not the system's: ${bad}")
+endif()
+
+file(SIZE ${EXE} size)
+message(STATUS "size ${size} bytes")
+if(size GREATER_EQUAL max_bytes)
+  message(FATAL_ERROR "${EXE} is ${size} bytes, not under ${max_bytes}")
+endif()
