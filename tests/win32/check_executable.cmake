@@ -1,5 +1,6 @@
 # Ondravelt.exe is one file a user copies anywhere: it must import nothing but DLLs every Windows
 # has, and it must stay small. Run as: cmake -DOBJDUMP=... -DEXE=... -P check_executable.cmake
+cmake_minimum_required(VERSION 3.20)
 set(system_dlls advapi32.dll comctl32.dll comdlg32.dll gdi32.dll kernel32.dll msvcrt.dll ole32.dll
     oleaut32.dll shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll)
 set(max_bytes 500000)
