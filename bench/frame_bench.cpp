@@ -32,10 +32,11 @@ void BM_DrawHariSoftware(benchmark::State& state) {
     tk::headless::HeadlessToolkit toolkit;
     tk::headless::HeadlessImage image(toolkit, 100, 100);
     meter::NeedleState needles;
+    meter::FrameCache cache;
     int frame = 0;
     image.softwareCanvas().setRecording(false);
     for (auto _ : state) {
-        meter::drawHari(image, &face(), needles, movingLevel(frame, 0), movingLevel(frame, 50));
+        meter::drawHari(image, &face(), needles, cache, movingLevel(frame, 0), movingLevel(frame, 50));
         ++frame;
         benchmark::DoNotOptimize(image.picture().data());
     }

@@ -1,5 +1,7 @@
 #include "meter/dial_renderer.h"
 
+#include <algorithm>
+
 #include "meter/needle_geometry.h"
 
 namespace meter {
@@ -8,10 +10,10 @@ const char* const kCaptionFontName = "ＭＳ ゴシック";
 
 namespace {
 
-void drawNeedle(tk::Canvas& canvas, int cx, int cy, long double angle, tk::Color color) {
+void drawNeedle(tk::Canvas& canvas, int cx, int cy, int x, int y, tk::Color color) {
     canvas.setPen(tk::Pen{tk::PenMode::Copy, kNeedlePenWidth, color});
     canvas.moveTo(cx, cy);
-    canvas.lineTo(hariX(kNeedleLength, cx, angle), hariY(kNeedleLength, cy, angle));
+    canvas.lineTo(x, y);
 }
 
 // Advances one needle's smoothed value and returns it, rounded to single precision as it is kept.
@@ -20,26 +22,43 @@ float advance(float& shown, long double level) {
     return shown;
 }
 
-}  // namespace
-
-void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, long double kakudoL,
-              long double kakudoR) {
-    if (face == nullptr) return;
-
-    image.assignPicture(*face);
-    const int cx = image.width() / 2;
-    const int cy = image.height() / 2;
-
-    tk::Canvas& canvas = image.canvas();
+void drawCaptions(tk::Canvas& canvas) {
     canvas.setFont(tk::Font{tk::kBlack, kCaptionFontName, kCaptionFontHeight});
     canvas.setBrushStyle(tk::BrushStyle::Clear);
     canvas.textOut(42, 15, "VU");
     canvas.textOut(42, 72, "LR");
+}
 
+}  // namespace
+
+void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, FrameCache& cache,
+              long double kakudoL, long double kakudoR) {
+    if (face == nullptr) return;
+
+    const int cx = image.width() / 2;
+    const int cy = image.height() / 2;
+    const long double rightAngle = rightNeedleAngle(advance(needles.shownR, kakudoR));
+    const long double leftAngle = leftNeedleAngle(advance(needles.shownL, kakudoL));
+    const int ends[4] = {hariX(kNeedleLength, cx, rightAngle), hariY(kNeedleLength, cy, rightAngle),
+                         hariX(kNeedleLength, cx, leftAngle), hariY(kNeedleLength, cy, leftAngle)};
+
+    if (cache.onScreen && cache.face == face && std::equal(ends, ends + 4, cache.ends)) return;
+
+    tk::Canvas& canvas = image.canvas();
+    if (cache.face == face && !cache.captionedFace.empty()) {
+        image.assignPicture(cache.captionedFace);
+    } else {
+        image.assignPicture(*face);
+        drawCaptions(canvas);
+        cache.face = face;
+        if (!image.copyPicture(cache.captionedFace)) cache.captionedFace = tk::Bitmap();
+    }
     // Right first, so that where the needles cross the left (black) one lies on top.
-    drawNeedle(canvas, cx, cy, rightNeedleAngle(advance(needles.shownR, kakudoR)), kRightNeedleColor);
-    drawNeedle(canvas, cx, cy, leftNeedleAngle(advance(needles.shownL, kakudoL)), kLeftNeedleColor);
+    drawNeedle(canvas, cx, cy, ends[0], ends[1], kRightNeedleColor);
+    drawNeedle(canvas, cx, cy, ends[2], ends[3], kLeftNeedleColor);
     image.repaint();
+    cache.onScreen = true;
+    std::copy(ends, ends + 4, cache.ends);
 }
 
 }  // namespace meter

@@ -12,6 +12,15 @@ struct NeedleState {
     float shownL = 0.0f;
 };
 
+// What is on the image, so that a frame identical to it is not painted again, and the face with
+// its captions, so that the captions are laid out once rather than every frame.
+struct FrameCache {
+    const tk::Bitmap* face = nullptr;  // the face the captioned copy was made from
+    tk::Bitmap captionedFace;
+    bool onScreen = false;  // the image shows the frame described below
+    int ends[4] = {0, 0, 0, 0};  // right x, y, left x, y
+};
+
 constexpr tk::Color kRightNeedleColor = tk::kBlue;
 constexpr tk::Color kLeftNeedleColor = tk::kBlack;
 constexpr int kNeedlePenWidth = 3;
@@ -19,8 +28,9 @@ extern const char* const kCaptionFontName;
 constexpr int kCaptionFontHeight = 15;
 
 // Levels in percent, any value (clamped here). `face` is the off-screen copy of the dial face;
-// without one nothing is drawn, so a frame never comes from a released copy.
-void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, long double kakudoL,
-              long double kakudoR);
+// without one nothing is drawn, so a frame never comes from a released copy. A frame whose face
+// and needle end points equal those on screen paints nothing.
+void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, FrameCache& cache,
+              long double kakudoL, long double kakudoR);
 
 }  // namespace meter

@@ -13,6 +13,7 @@ namespace shell {
 namespace Unit1 {
 std::unique_ptr<tk::Bitmap> bgBitmap;
 meter::NeedleState needles;
+meter::FrameCache frameCache;
 std::unique_ptr<audio::PeakMeter> peakMeter;
 bool topFlg = false;
 bool dragFlg = false;
@@ -20,6 +21,7 @@ bool dragFlg = false;
 void initialization() {
     bgBitmap.reset();
     needles = {};
+    frameCache = {};
     peakMeter.reset();
     topFlg = false;
     dragFlg = false;
@@ -149,7 +151,7 @@ void TForm1::Timer1Timer(void* /*Sender*/) {
 }
 
 void TForm1::drawHari(void* /*Sender*/, long double kakudoL, long double kakudoR) {
-    meter::drawHari(*Image2, Unit1::bgBitmap.get(), Unit1::needles, kakudoL, kakudoR);
+    meter::drawHari(*Image2, Unit1::bgBitmap.get(), Unit1::needles, Unit1::frameCache, kakudoL, kakudoR);
 }
 
 void TForm1::FormCloseQuery(void* /*Sender*/, bool& /*CanClose*/) {

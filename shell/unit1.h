@@ -24,6 +24,7 @@ class TForm1;
 namespace Unit1 {
 extern std::unique_ptr<tk::Bitmap> bgBitmap;
 extern meter::NeedleState needles;  // shownR, shownL
+extern meter::FrameCache frameCache;
 extern std::unique_ptr<audio::PeakMeter> peakMeter;
 extern bool topFlg;
 extern bool dragFlg;

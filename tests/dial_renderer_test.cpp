@@ -1,4 +1,5 @@
 // One frame of the dial on the headless image: what is drawn, in which order, and with which pixels.
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -19,12 +20,17 @@ protected:
     HeadlessImage image{toolkit, 100, 100};
     tk::Bitmap face{100, 100, tk::opaque(0xF0F0F0)};
     meter::NeedleState needles;
+    meter::FrameCache cache;
+
+    void draw(const tk::Bitmap* picture, long double left, long double right) {
+        meter::drawHari(image, picture, needles, cache, left, right);
+    }
 };
 
 }  // namespace
 
 TEST_F(DialRenderer, DrawsFaceCaptionsThenRightAndLeftNeedle) {
-    meter::drawHari(image, &face, needles, 50, 50);
+    draw(&face, 50, 50);
     const std::vector<std::string> expected = {
         "Font(000000,ＭＳ ゴシック,15)", "Brush(Clear)",    "TextOut(42,15,VU)", "TextOut(42,72,LR)",
         "Pen(Copy,3,0000FF)",          "MoveTo(50,50)",   "LineTo(95,50)",     "Pen(Copy,3,000000)",
@@ -35,44 +41,71 @@ TEST_F(DialRenderer, DrawsFaceCaptionsThenRightAndLeftNeedle) {
 }
 
 TEST_F(DialRenderer, EachFrameStartsFromTheFaceAndLeavesItUntouched) {
-    meter::drawHari(image, &face, needles, 100, 0);
+    draw(&face, 100, 0);
     const tk::Bitmap untouched(100, 100, tk::opaque(0xF0F0F0));
     EXPECT_EQ(face, untouched);
     // Needle ends and the pivot carry their colours; the previous frame's needles are gone.
     EXPECT_EQ(image.picture().pixel(72, 89), tk::opaque(tk::kBlue));
     EXPECT_EQ(image.picture().pixel(27, 11), tk::opaque(tk::kBlack));
-    meter::drawHari(image, &face, needles, 0, 100);
+    draw(&face, 0, 100);
     EXPECT_EQ(image.picture().pixel(27, 11), tk::opaque(0xF0F0F0));
     EXPECT_EQ(image.picture().pixel(72, 11), tk::opaque(tk::kBlue));
 }
 
 TEST_F(DialRenderer, LeftNeedleLiesOnTopWhereTheyMeet) {
-    meter::drawHari(image, &face, needles, 0, 0);
+    draw(&face, 0, 0);
     EXPECT_EQ(image.picture().pixel(50, 50), tk::opaque(tk::kBlack));
 }
 
 TEST_F(DialRenderer, NeedlesSinkSmoothlyAndClampOutOfRangeLevels) {
-    meter::drawHari(image, &face, needles, 150, 80);
+    draw(&face, 150, 80);
     EXPECT_EQ(needles.shownL, 100.0f);
     EXPECT_EQ(needles.shownR, 80.0f);
-    meter::drawHari(image, &face, needles, -5, 20);
+    draw(&face, -5, 20);
     EXPECT_FLOAT_EQ(needles.shownL, 90.0f);
     EXPECT_FLOAT_EQ(needles.shownR, 74.0f);
-    meter::drawHari(image, &face, needles, std::numeric_limits<long double>::quiet_NaN(), 20);
+    draw(&face, std::numeric_limits<long double>::quiet_NaN(), 20);
     EXPECT_FLOAT_EQ(needles.shownL, 81.0f);
     EXPECT_FLOAT_EQ(needles.shownR, 68.6f);
 }
 
 TEST_F(DialRenderer, FirstFrameShowsTheLevelAtOnce) {
-    meter::drawHari(image, &face, needles, 30, 30);
+    draw(&face, 30, 30);
     EXPECT_EQ(needles.shownL, 30.0f);
     EXPECT_EQ(needles.shownR, 30.0f);
 }
 
+TEST_F(DialRenderer, AFrameIdenticalToTheOneOnScreenPaintsNothing) {
+    draw(&face, 50, 50);
+    draw(&face, 50.4L, 49.6L);  // other levels, same needle pixels
+    EXPECT_EQ(image.repaints(), 1);
+    draw(&face, 50, 60);
+    EXPECT_EQ(image.repaints(), 2);
+    // A new face copy is painted even when the needles stand still.
+    const tk::Bitmap otherFace = face;
+    draw(&otherFace, 50, 60);
+    EXPECT_EQ(image.repaints(), 3);
+}
+
+TEST_F(DialRenderer, CaptionsAreLaidOutOnceAndKeptWithTheFace) {
+    draw(&face, 10, 10);
+    const tk::Bitmap firstFrameFace = face;
+    draw(&face, 90, 90);
+    const auto& ops = image.frameOps();
+    EXPECT_EQ(std::count(ops.begin(), ops.end(), "TextOut(42,15,VU)"), 0);
+    // The frame equals one drawn from scratch.
+    HeadlessImage fresh(toolkit, 100, 100);
+    meter::NeedleState freshNeedles = needles;
+    freshNeedles.shownL = freshNeedles.shownR = 0;
+    meter::FrameCache freshCache;
+    meter::drawHari(fresh, &face, freshNeedles, freshCache, 90, 90);
+    EXPECT_EQ(image.picture(), fresh.picture());
+}
+
 TEST_F(DialRenderer, WithoutAFaceCopyNothingIsDrawn) {
-    meter::drawHari(image, &face, needles, 40, 40);
+    draw(&face, 40, 40);
     const tk::Bitmap before = image.picture();
-    meter::drawHari(image, nullptr, needles, 90, 90);
+    draw(nullptr, 90, 90);
     EXPECT_EQ(image.picture(), before);
     EXPECT_EQ(image.repaints(), 1);
     EXPECT_EQ(needles.shownL, 40.0f);

@@ -258,6 +258,7 @@ TEST_F(MeterWindow, AFailedWriteShowsTheErrorAndTheMeterGoesOn) {
 
     // The needles still move, and once the cause is gone the close goes through.
     const int repaints = toolkit.image->repaints();
+    meter->pushReading({0.8f, 0.7f});
     toolkit.timer->fire();
     EXPECT_EQ(toolkit.image->repaints(), repaints + 1);
     toolkit.failingWriteKeys.clear();

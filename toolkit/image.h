@@ -24,6 +24,9 @@ public:
     virtual Canvas& canvas() = 0;
     // Drawing on the canvas is finished for now: show the picture.
     virtual void repaint() = 0;
+    // Copies the image's picture as drawn so far into `out`; false where the backend cannot, and
+    // then the caller simply draws everything every time.
+    virtual bool copyPicture(Bitmap& /*out*/) const { return false; }
 
     // A right release on the image opens this menu at the pointer (the system's context-menu request).
     virtual void setPopupMenu(PopupMenu* menu) = 0;

@@ -97,6 +97,10 @@ public:
     void assignPicture(const Bitmap& picture) override;
     Canvas& canvas() override { return canvas_; }
     void repaint() override;
+    bool copyPicture(Bitmap& out) const override {
+        out = picture_;
+        return true;
+    }
     void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
 
     // The picture on show and the operations of the frame being drawn (since the last assignPicture).
