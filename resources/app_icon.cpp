@@ -57,9 +57,7 @@ void paintNeedle(Painter& painter, double degrees, Rgba colour) {
                  colour);
 }
 
-}  // namespace
-
-tk::Bitmap appIcon() {
+tk::Bitmap paintAppIcon() {
     Painter painter(kSize, kSize);
     DialGeometry geometry;
     geometry.centreX = kCentre;
@@ -77,6 +75,14 @@ tk::Bitmap appIcon() {
     paintNeedle(painter, 150 - 1.2 * 55, rgb(0x0000FF));
     paintNeedle(painter, 210 + 1.2 * 75, rgb(0x000000));
     return painter.bitmap();
+}
+
+}  // namespace
+
+// Painting takes a while and always gives the same picture: do it once.
+tk::Bitmap appIcon() {
+    static const tk::Bitmap picture = paintAppIcon();
+    return picture;
 }
 
 }  // namespace resources

@@ -6,7 +6,9 @@
 
 namespace resources {
 
-tk::Bitmap dialFace() {
+namespace {
+
+tk::Bitmap paintDialFace() {
     constexpr int kSize = 100;
     Painter painter(kSize, kSize);
     // Pixel (50, 50), the pivot, has its centre at 50.5. The window shows the ellipse inscribed in
@@ -21,6 +23,14 @@ tk::Bitmap dialFace() {
     paintDial(painter, geometry);
     // The window's image ignores alpha, so the rim is blended against white like the corners.
     return painter.bitmapOverWhite();
+}
+
+}  // namespace
+
+// Painting takes a while and always gives the same picture: do it once.
+tk::Bitmap dialFace() {
+    static const tk::Bitmap picture = paintDialFace();
+    return picture;
 }
 
 }  // namespace resources

@@ -90,14 +90,20 @@ tk::Bitmap door() {
     return painter.bitmap();
 }
 
-}  // namespace
-
-tk::ImageList menuImages() {
+tk::ImageList paintMenuImages() {
     tk::ImageList list;
     list.width = kSize;
     list.height = kSize;
     list.images = {hand(), arrowDown(), helpBook(), door()};
     return list;
+}
+
+}  // namespace
+
+// Painting takes a while and always gives the same picture: do it once.
+tk::ImageList menuImages() {
+    static const tk::ImageList picture = paintMenuImages();
+    return picture;
 }
 
 }  // namespace resources
