@@ -1,0 +1,296 @@
+// The peak stream runs on its own pa_threaded_mainloop; the only things its thread shares with
+// the UI thread are the atomic peaks and the atomic "gone" flag.
+#include "audio/pulse/pulse_peak_meter.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "audio/pulse/peak_hold.h"
+
+namespace audio::pulse {
+namespace {
+
+struct MainloopDeleter {
+    void operator()(pa_threaded_mainloop* loop) const {
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+    }
+};
+// Contexts and streams are released with the mainloop locked (see PulseConnection's destructor).
+struct ContextDeleter {
+    void operator()(pa_context* context) const {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+};
+struct StreamDeleter {
+    void operator()(pa_stream* stream) const {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+};
+struct OperationDeleter {
+    void operator()(pa_operation* op) const {
+        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
+        pa_operation_unref(op);
+    }
+};
+using Operation = std::unique_ptr<pa_operation, OperationDeleter>;
+
+class MainloopLock {
+public:
+    explicit MainloopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~MainloopLock() { pa_threaded_mainloop_unlock(loop_); }
+    MainloopLock(const MainloopLock&) = delete;
+    MainloopLock& operator=(const MainloopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* loop_;
+};
+
+// A time event that wakes the waiting thread at the deadline; freed with the mainloop locked.
+class Deadline {
+public:
+    Deadline(pa_threaded_mainloop* loop, std::chrono::milliseconds timeout) : loop_(loop) {
+        timeval when{};
+        pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC);
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        event_ = api->time_new(api, &when, &Deadline::expire, this);
+    }
+    ~Deadline() {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        api->time_free(event_);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    bool passed() const { return passed_; }
+
+private:
+    static void expire(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+        auto* deadline = static_cast<Deadline*>(self);
+        deadline->passed_ = true;
+        pa_threaded_mainloop_signal(deadline->loop_, 0);
+    }
+
+    pa_threaded_mainloop* loop_;
+    pa_time_event* event_ = nullptr;
+    bool passed_ = false;  // written and read with the mainloop locked
+};
+
+struct SinkFacts {
+    bool found = false;
+    std::string monitorSource;
+    pa_channel_map channelMap{};
+};
+
+class PulsePeakMeter final : public PeakMeter {
+public:
+    PulsePeakMeter() = default;
+    ~PulsePeakMeter() override {
+        if (!loop_) return;
+        {
+            MainloopLock lock(loop_.get());
+            stream_.reset();
+            context_.reset();
+        }
+        // loop_ is stopped and freed after the lock is released, when the members go.
+    }
+    PulsePeakMeter(const PulsePeakMeter&) = delete;
+    PulsePeakMeter& operator=(const PulsePeakMeter&) = delete;
+
+    bool open(const PeakStreamSettings& settings);
+
+    Status GetMeteringChannelCount(std::uint32_t* count) override {
+        if (!count || gone_.load()) return kFail;
+        *count = static_cast<std::uint32_t>(hold_->channels());
+        return kOk;
+    }
+
+    Status GetChannelsPeakValues(std::uint32_t count, float* peaks) override {
+        if (!peaks || gone_.load() || count != hold_->channels()) return kFail;
+        for (std::uint32_t i = 0; i < count; ++i) peaks[i] = hold_->take(i);
+        return kOk;
+    }
+
+private:
+    // Waits, with the mainloop locked, until `done` holds or the deadline passes.
+    template <typename Done>
+    bool waitFor(const Deadline& deadline, Done done) {
+        while (!done()) {
+            if (deadline.passed()) return false;
+            pa_threaded_mainloop_wait(loop_.get());
+        }
+        return true;
+    }
+    bool contextSettled() const {
+        const pa_context_state_t s = pa_context_get_state(context_.get());
+        return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+    }
+    bool streamSettled() const {
+        const pa_stream_state_t s = pa_stream_get_state(stream_.get());
+        return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+    }
+    bool finished(const Operation& op) const {
+        return pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_.get()));
+    }
+
+    static void onContextState(pa_context* context, void* self);
+    static void onStreamState(pa_stream* stream, void* self);
+    static void onRead(pa_stream* stream, std::size_t bytes, void* self);
+
+    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> loop_;
+    std::unique_ptr<pa_context, ContextDeleter> context_;
+    std::unique_ptr<pa_stream, StreamDeleter> stream_;
+    std::unique_ptr<PeakHold> hold_;
+    std::vector<float> chunkPeaks_;  // used by the mainloop thread only
+    std::atomic<bool> gone_{false};
+};
+
+void PulsePeakMeter::onContextState(pa_context* context, void* self) {
+    auto* meter = static_cast<PulsePeakMeter*>(self);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) meter->gone_.store(true);
+    pa_threaded_mainloop_signal(meter->loop_.get(), 0);
+}
+
+void PulsePeakMeter::onStreamState(pa_stream* stream, void* self) {
+    auto* meter = static_cast<PulsePeakMeter*>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) meter->gone_.store(true);
+    pa_threaded_mainloop_signal(meter->loop_.get(), 0);
+}
+
+void PulsePeakMeter::onRead(pa_stream* stream, std::size_t, void* self) {
+    auto* meter = static_cast<PulsePeakMeter*>(self);
+    const std::size_t channels = meter->hold_->channels();
+    std::vector<float>& peaks = meter->chunkPeaks_;
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+        // data is null for a hole in the stream: there is nothing to measure, only to drop.
+        if (data) {
+            std::fill(peaks.begin(), peaks.end(), -1.0f);
+            const auto* samples = static_cast<const float*>(data);
+            const std::size_t count = bytes / sizeof(float) / channels * channels;
+            for (std::size_t i = 0; i < count; ++i) {
+                const float v = std::fabs(samples[i]);
+                float& peak = peaks[i % channels];
+                if (std::isfinite(v) && v > peak) peak = v;
+            }
+            for (std::size_t c = 0; c < channels; ++c) {
+                if (peaks[c] >= 0.0f) meter->hold_->add(c, std::min(peaks[c], 1.0f));
+            }
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
+    loop_.reset(pa_threaded_mainloop_new());
+    if (!loop_) return false;
+    pa_threaded_mainloop_set_name(loop_.get(), "peak meter");
+    if (pa_threaded_mainloop_start(loop_.get()) < 0) return false;
+
+    MainloopLock lock(loop_.get());
+    const Deadline deadline(loop_.get(), settings.timeout);
+
+    context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop_.get()), "Ondravelt"));
+    if (!context_) return false;
+    pa_context_set_state_callback(context_.get(), &PulsePeakMeter::onContextState, this);
+    // No autospawn: with no server running the meter simply stays empty.
+    if (pa_context_connect(context_.get(), settings.server.empty() ? nullptr : settings.server.c_str(),
+                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        return false;
+    }
+    if (!waitFor(deadline, [this] { return contextSettled(); }) ||
+        pa_context_get_state(context_.get()) != PA_CONTEXT_READY) {
+        return false;
+    }
+
+    std::string defaultSink;
+    {
+        struct Call {
+            std::string* sink;
+            pa_threaded_mainloop* loop;
+        };
+        Call call{&defaultSink, loop_.get()};
+        Operation op(pa_context_get_server_info(
+            context_.get(),
+            [](pa_context*, const pa_server_info* info, void* userdata) {
+                auto* c = static_cast<Call*>(userdata);
+                if (info && info->default_sink_name) *c->sink = info->default_sink_name;
+                pa_threaded_mainloop_signal(c->loop, 0);
+            },
+            &call));
+        if (!op || !waitFor(deadline, [&] { return finished(op); })) return false;
+    }
+    if (defaultSink.empty()) return false;
+
+    SinkFacts sink;
+    {
+        struct Call {
+            SinkFacts* sink;
+            pa_threaded_mainloop* loop;
+        };
+        Call call{&sink, loop_.get()};
+        Operation op(pa_context_get_sink_info_by_name(
+            context_.get(), defaultSink.c_str(),
+            [](pa_context*, const pa_sink_info* info, int, void* userdata) {
+                auto* c = static_cast<Call*>(userdata);
+                if (info && !c->sink->found && info->monitor_source_name) {
+                    c->sink->found = true;
+                    c->sink->monitorSource = info->monitor_source_name;
+                    c->sink->channelMap = info->channel_map;
+                }
+                pa_threaded_mainloop_signal(c->loop, 0);
+            },
+            &call));
+        if (!op || !waitFor(deadline, [&] { return finished(op); })) return false;
+    }
+    if (!sink.found || sink.channelMap.channels == 0) return false;
+
+    // The sink's own channels: a mono peak stream would mix left and right into one value.
+    pa_sample_spec spec{};
+    spec.format = PA_SAMPLE_FLOAT32NE;
+    spec.rate = settings.peakRate;
+    spec.channels = sink.channelMap.channels;
+    hold_ = std::make_unique<PeakHold>(spec.channels);
+    chunkPeaks_.assign(spec.channels, 0.0f);
+
+    stream_.reset(pa_stream_new(context_.get(), "Peak meter", &spec, &sink.channelMap));
+    if (!stream_) return false;
+    pa_stream_set_state_callback(stream_.get(), &PulsePeakMeter::onStreamState, this);
+    pa_stream_set_read_callback(stream_.get(), &PulsePeakMeter::onRead, this);
+
+    pa_buffer_attr buffer{};
+    buffer.maxlength = static_cast<std::uint32_t>(-1);
+    buffer.tlength = buffer.prebuf = buffer.minreq = static_cast<std::uint32_t>(-1);
+    buffer.fragsize = static_cast<std::uint32_t>(settings.framesPerFragment * pa_frame_size(&spec));
+    // DONT_MOVE: the meter stays on the device chosen at start-up. DONT_INHIBIT_AUTO_SUSPEND:
+    // watching the output must not keep an idle sound card awake.
+    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
+                                                      PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    if (pa_stream_connect_record(stream_.get(), sink.monitorSource.c_str(), &buffer, flags) < 0) return false;
+    if (!waitFor(deadline, [this] { return streamSettled(); }) ||
+        pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {
+        return false;
+    }
+    return !gone_.load();
+}
+
+}  // namespace
+
+std::unique_ptr<PeakMeter> acquirePeakMeter(const PeakStreamSettings& settings) {
+    auto meter = std::make_unique<PulsePeakMeter>();
+    if (!meter->open(settings)) return nullptr;
+    return meter;
+}
+
+}  // namespace audio::pulse

@@ -1,0 +1,130 @@
+#include "toolkit/qt/qt_image.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <cmath>
+
+#include "toolkit/popup_menu.h"
+#include "toolkit/qt/mouse_input.h"
+#include "toolkit/qt/qimage_conversion.h"
+
+namespace tk::qt {
+namespace {
+
+QColor toQColor(Color rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u)); }
+
+}  // namespace
+
+QFont toQFont(const Font& font) {
+    QFont qfont(QString::fromStdString(font.name));
+    if (font.height < 0) {
+        qfont.setPixelSize(-font.height);
+    } else if (font.height > 0) {
+        qfont.setPixelSize(font.height);
+        // Scale the em so that ascent + descent fill the requested cell.
+        const qreal cell = QFontMetricsF(qfont).ascent() + QFontMetricsF(qfont).descent();
+        if (cell > 0) qfont.setPixelSize(std::max(1, static_cast<int>(std::lround(font.height * font.height / cell))));
+    }
+    return qfont;
+}
+
+void ImageCanvas::setFont(const Font& font) {
+    // The dial sets the same font every frame; building a QFont and its metrics each time is waste.
+    if (font.name == font_.name && font.height == font_.height && !qfont_.family().isEmpty()) {
+        font_.color = font.color;
+        return;
+    }
+    font_ = font;
+    qfont_ = toQFont(font);
+}
+
+void ImageCanvas::textOut(int x, int y, const std::string& text) {
+    if (picture_.isNull()) return;
+    QPainter painter(&picture_);
+    painter.setFont(qfont_);
+    const QString qtext = QString::fromStdString(text);
+    const QFontMetrics metrics(qfont_);
+    if (brushStyle_ == BrushStyle::Solid) {
+        painter.fillRect(QRect(x, y, metrics.horizontalAdvance(qtext), metrics.height()), Qt::white);
+    }
+    painter.setPen(toQColor(font_.color));
+    painter.drawText(QPoint(x, y + metrics.ascent()), qtext);
+}
+
+void ImageCanvas::lineTo(int x, int y) {
+    const QPoint to(x, y);
+    if (!picture_.isNull()) {
+        QPainter painter(&picture_);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        // Wide pens draw round ends; a one-pixel pen leaves out the last point, as GDI does.
+        const bool wide = pen_.width > 1;
+        QPen pen(toQColor(pen_.color), wide ? pen_.width : 1, Qt::SolidLine, wide ? Qt::RoundCap : Qt::FlatCap,
+                 Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.drawLine(position_, to);
+    }
+    position_ = to;
+}
+
+ImageWidget::ImageWidget(QtImage& image, QWidget* parent) : QWidget(parent), image_(image) {
+    setMouseTracking(true);  // moves without a button arrive too, as they do on Windows
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+    if (image_.picture().isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), image_.picture());
+}
+
+void ImageWidget::mousePressEvent(QMouseEvent* event) {
+    if (image_.onMouseDown) {
+        const QPoint p = event->position().toPoint();
+        image_.onMouseDown(mouseButtonOf(event->button()), shiftStateOf(*event), p.x(), p.y());
+    }
+}
+
+void ImageWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (image_.onMouseMove) {
+        const QPoint p = event->position().toPoint();
+        image_.onMouseMove(shiftStateOf(*event), p.x(), p.y());
+    }
+}
+
+void ImageWidget::mouseReleaseEvent(QMouseEvent* event) {
+    // Windows asks for the context menu when the right button is released over the control.
+    if (event->button() == Qt::RightButton && image_.popupMenu() && rect().contains(event->position().toPoint())) {
+        const QPoint at = event->globalPosition().toPoint();
+        image_.popupMenu()->popup(at.x(), at.y());
+    }
+}
+
+QtImage::QtImage(QWidget& parent, int x, int y, int width, int height)
+    : width_(width), height_(height), widget_(new ImageWidget(*this, &parent)) {
+    widget_->setGeometry(x, y, width, height);
+    widget_->show();
+}
+
+QtImage::~QtImage() {
+    // The parent may still be alive: take the widget, which points at this image, away now.
+    delete widget_.data();
+}
+
+void QtImage::assignPicture(const Bitmap& picture) { copyOpaque(picture, picture_); }
+
+Canvas& QtImage::canvas() {
+    if (picture_.isNull()) {
+        picture_ = QImage(width_, height_, QImage::Format_RGB32);
+        picture_.fill(Qt::white);
+    }
+    return canvas_;
+}
+
+void QtImage::repaint() {
+    if (widget_) widget_->update();
+}
+
+}  // namespace tk::qt

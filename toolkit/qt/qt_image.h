@@ -1,0 +1,80 @@
+// The dial's image control on Qt: a child widget that shows its own 32-bit picture 1:1 and draws
+// on it with QPainter, lines without antialiasing.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include "toolkit/image.h"
+
+namespace tk::qt {
+
+class QtPopupMenu;
+class QtImage;
+
+class ImageCanvas final : public Canvas {
+public:
+    explicit ImageCanvas(QImage& picture) : picture_(picture) {}
+
+    void setFont(const Font& font) override;
+    void setBrushStyle(BrushStyle style) override { brushStyle_ = style; }
+    void textOut(int x, int y, const std::string& text) override;
+    void setPen(const Pen& pen) override { pen_ = pen; }
+    void moveTo(int x, int y) override { position_ = QPoint(x, y); }
+    void lineTo(int x, int y) override;
+
+private:
+    QImage& picture_;
+    Font font_;
+    QFont qfont_;
+    BrushStyle brushStyle_ = BrushStyle::Solid;
+    Pen pen_;
+    QPoint position_;
+};
+
+// The face name and pixel size Qt needs for a toolkit font: a positive height is the cell height
+// (ascent + descent), a negative one the character height (the em), as with Windows fonts.
+QFont toQFont(const Font& font);
+
+class ImageWidget final : public QWidget {
+public:
+    ImageWidget(QtImage& image, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QtImage& image_;
+};
+
+class QtImage final : public Image {
+public:
+    QtImage(QWidget& parent, int x, int y, int width, int height);
+    ~QtImage() override;
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    void assignPicture(const Bitmap& picture) override;
+    Canvas& canvas() override;
+    void repaint() override;
+    void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
+
+    const QImage& picture() const { return picture_; }
+    PopupMenu* popupMenu() const { return menu_; }
+
+private:
+    int width_;
+    int height_;
+    QImage picture_;
+    ImageCanvas canvas_{picture_};
+    PopupMenu* menu_ = nullptr;
+    QPointer<ImageWidget> widget_;  // owned by the parent widget, which may go first
+};
+
+}  // namespace tk::qt

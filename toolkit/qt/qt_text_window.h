@@ -1,0 +1,29 @@
+// The help window on Qt: a fixed-size dialog owned by the meter window, holding a read-only,
+// unwrapped text box with both scroll bars.
+#pragma once
+
+#include <QDialog>
+#include <QPlainTextEdit>
+
+#include "toolkit/text_window.h"
+
+namespace tk::qt {
+
+class QtTextWindow final : public TextWindow {
+public:
+    QtTextWindow(QWidget& owner, const TextWindowSpec& spec);
+    ~QtTextWindow() override;
+
+    bool visible() const override { return dialog_.isVisible(); }
+    void setFocus() override;
+    void showModal() override;
+
+    QPlainTextEdit& textBox() { return *text_; }
+    QDialog& dialog() { return dialog_; }
+
+private:
+    QDialog dialog_;
+    QPlainTextEdit* text_;  // owned by the dialog
+};
+
+}  // namespace tk::qt

@@ -1,0 +1,34 @@
+// A precise repeating QTimer behind the toolkit's timer.
+#pragma once
+
+#include <QTimer>
+
+#include "toolkit/timer.h"
+
+namespace tk::qt {
+
+class QtTimer final : public Timer {
+public:
+    QtTimer() {
+        // A coarse timer may fire up to 5 % late and drift; the needles want an even 10 ms beat.
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (onTimer) onTimer();
+        });
+    }
+
+    void setInterval(unsigned milliseconds) override { timer_.setInterval(static_cast<int>(milliseconds)); }
+    void setEnabled(bool enabled) override {
+        if (enabled) {
+            timer_.start();  // starting a running timer restarts its period
+        } else {
+            timer_.stop();
+        }
+    }
+    bool enabled() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+};
+
+}  // namespace tk::qt
