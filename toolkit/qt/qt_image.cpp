@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "toolkit/line_raster.h"
 #include "toolkit/popup_menu.h"
 #include "toolkit/qt/mouse_input.h"
 #include "toolkit/qt/qimage_conversion.h"
@@ -40,8 +41,8 @@ void ImageCanvas::setFont(const Font& font) {
 }
 
 void ImageCanvas::textOut(int x, int y, const std::string& text) {
-    if (picture_.isNull()) return;
-    QPainter painter(&picture_);
+    if (view_.isNull()) return;
+    QPainter painter(&view_);
     painter.setFont(qfont_);
     const QString qtext = QString::fromStdString(text);
     const QFontMetrics metrics(qfont_);
@@ -53,19 +54,9 @@ void ImageCanvas::textOut(int x, int y, const std::string& text) {
 }
 
 void ImageCanvas::lineTo(int x, int y) {
-    const QPoint to(x, y);
-    if (!picture_.isNull()) {
-        QPainter painter(&picture_);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        // Wide pens draw round ends; a one-pixel pen leaves out the last point, as GDI does.
-        const bool wide = pen_.width > 1;
-        QPen pen(toQColor(pen_.color), wide ? pen_.width : 1, Qt::SolidLine, wide ? Qt::RoundCap : Qt::FlatCap,
-                 Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.drawLine(position_, to);
-    }
-    position_ = to;
+    // Copy mode: the pen's colour replaces the pixels, opaque as every pixel of the picture.
+    fillRoundLine(picture_, position_.x(), position_.y(), x, y, pen_.width, opaque(pen_.color));
+    position_ = QPoint(x, y);
 }
 
 ImageWidget::ImageWidget(QtImage& image, QWidget* parent) : QWidget(parent), image_(image) {
@@ -113,13 +104,23 @@ QtImage::~QtImage() {
     delete widget_.data();
 }
 
-void QtImage::assignPicture(const Bitmap& picture) { copyOpaque(picture, picture_); }
+void QtImage::resizePicture(int width, int height) {
+    if (picture_.width() == width && picture_.height() == height && !view_.isNull()) return;
+    picture_ = Bitmap(width, height, opaque(kWhite));
+    view_ = QImage(reinterpret_cast<uchar*>(picture_.data()), width, height, width * 4, QImage::Format_RGB32);
+}
+
+void QtImage::assignPicture(const Bitmap& picture) {
+    // Same size every frame: the pixels are copied into the buffer already there.
+    resizePicture(picture.width(), picture.height());
+    const std::size_t count = static_cast<std::size_t>(picture.width()) * picture.height();
+    const std::uint32_t* from = picture.data();
+    std::uint32_t* to = picture_.data();
+    for (std::size_t i = 0; i < count; ++i) to[i] = from[i] | 0xFF000000u;  // the picture's alpha is not shown
+}
 
 Canvas& QtImage::canvas() {
-    if (picture_.isNull()) {
-        picture_ = QImage(width_, height_, QImage::Format_RGB32);
-        picture_.fill(Qt::white);
-    }
+    if (view_.isNull()) resizePicture(width_, height_);
     return canvas_;
 }
 

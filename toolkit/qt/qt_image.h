@@ -1,5 +1,6 @@
-// The dial's image control on Qt: a child widget that shows its own 32-bit picture 1:1 and draws
-// on it with QPainter, lines without antialiasing.
+// The dial's image control on Qt: a child widget that shows its own 32-bit picture 1:1. Text is
+// drawn with QPainter; lines with the toolkit's own rasteriser, so the needles have exactly the
+// pixels the other backends give them.
 #pragma once
 
 #include <QFont>
@@ -17,7 +18,7 @@ class QtImage;
 
 class ImageCanvas final : public Canvas {
 public:
-    explicit ImageCanvas(QImage& picture) : picture_(picture) {}
+    ImageCanvas(Bitmap& picture, QImage& view) : picture_(picture), view_(view) {}
 
     void setFont(const Font& font) override;
     void setBrushStyle(BrushStyle style) override { brushStyle_ = style; }
@@ -27,7 +28,8 @@ public:
     void lineTo(int x, int y) override;
 
 private:
-    QImage& picture_;
+    Bitmap& picture_;
+    QImage& view_;  // the same pixels, for QPainter
     Font font_;
     QFont qfont_;
     BrushStyle brushStyle_ = BrushStyle::Solid;
@@ -65,14 +67,18 @@ public:
     void repaint() override;
     void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
 
-    const QImage& picture() const { return picture_; }
+    // The picture as shown: a QImage over the image's own pixels.
+    const QImage& picture() const { return view_; }
     PopupMenu* popupMenu() const { return menu_; }
 
 private:
+    void resizePicture(int width, int height);
+
     int width_;
     int height_;
-    QImage picture_;
-    ImageCanvas canvas_{picture_};
+    Bitmap picture_;
+    QImage view_;
+    ImageCanvas canvas_{picture_, view_};
     PopupMenu* menu_ = nullptr;
     QPointer<ImageWidget> widget_;  // owned by the parent widget, which may go first
 };
