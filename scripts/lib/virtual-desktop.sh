@@ -1,0 +1,84 @@
+# A throwaway desktop for running the meter where there is no display: Xvfb, openbox, a trayer
+# tray, and a private PulseAudio server whose default sink is a null sink. Sourced by scripts/run
+# and scripts/test-linux-e2e; everything it starts is stopped by vd_stop (install it as a trap).
+#   vd_start_display; vd_start_sound; vd_play_tone 0.5 0.2; ...; vd_stop
+
+vd_dir=$(mktemp -d "${TMPDIR:-/tmp}/ondravelt-desktop.XXXXXX")
+vd_pids=()
+
+vd_log() { printf '%s\n' "$*" >&2; }
+
+# Waits until the command succeeds; gives up after $1 seconds.
+vd_wait_for() {
+  local timeout=$1; shift
+  local end=$((SECONDS + timeout))
+  until "$@" >/dev/null 2>&1; do
+    [ $SECONDS -ge $end ] && return 1
+    sleep 0.1
+  done
+}
+
+vd_start_display() {
+  local size=${1:-1024x768x24}
+  exec {vd_fd}>"$vd_dir/display"
+  Xvfb -displayfd "$vd_fd" -screen 0 "$size" -nolisten tcp -noreset >"$vd_dir/xvfb.log" 2>&1 &
+  vd_pids+=($!)
+  exec {vd_fd}>&-
+  vd_wait_for 15 test -s "$vd_dir/display" || { vd_log "Xvfb did not start"; return 1; }
+  export DISPLAY=":$(head -n1 "$vd_dir/display")"
+  unset WAYLAND_DISPLAY
+
+  openbox --sm-disable >"$vd_dir/openbox.log" 2>&1 &
+  vd_pids+=($!)
+  vd_wait_for 15 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    { vd_log "openbox did not start"; return 1; }
+
+  vd_start_tray
+}
+
+vd_start_tray() {
+  trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+         --SetPartialStrut true --transparent false --tint 0xd8d8d8 >"$vd_dir/trayer.log" 2>&1 &
+  vd_tray_pid=$!
+  vd_pids+=($vd_tray_pid)
+  vd_wait_for 15 xdotool search --name '^panel$' || { vd_log "trayer did not start"; return 1; }
+}
+
+vd_start_sound() {
+  export XDG_RUNTIME_DIR="$vd_dir/run"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  export PULSE_SERVER="unix:$vd_dir/pulse.sock"
+  # -n: none of the usual modules (no hardware, no network); just the socket and one null sink.
+  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=no \
+      --log-target=file:"$vd_dir/pulse.log" \
+      -L "module-native-protocol-unix socket=$vd_dir/pulse.sock auth-anonymous=1" \
+      -L "module-null-sink sink_name=meter_test format=float32le rate=48000 channels=2" \
+      >"$vd_dir/pulse.out" 2>&1 &
+  vd_pids+=($!)
+  vd_wait_for 15 pactl info || { vd_log "PulseAudio did not start"; cat "$vd_dir/pulse.out" >&2; return 1; }
+  pactl set-default-sink meter_test
+}
+
+# A 1 kHz sine, left and right peak amplitudes as given, for an hour (or until vd_stop).
+vd_play_tone() {
+  local left=$1 right=$2
+  ( sox -q -n -r 48000 -c 2 -e floating-point -b 32 -t raw - synth 3600 sine 1000 sine 1000 \
+        remix 1v"$left" 2v"$right" |
+    pacat --raw --format=float32le --rate=48000 --channels=2 --device=meter_test
+  ) >"$vd_dir/tone.log" 2>&1 &
+  vd_pids+=($!)
+  vd_wait_for 10 sh -c 'pactl list short sink-inputs | grep -q .' || { vd_log "the tone did not start"; return 1; }
+}
+
+vd_stop() {
+  local i
+  for ((i = ${#vd_pids[@]} - 1; i >= 0; i--)); do
+    pkill -TERM -P "${vd_pids[i]}" 2>/dev/null
+    kill "${vd_pids[i]}" 2>/dev/null
+  done
+  for ((i = ${#vd_pids[@]} - 1; i >= 0; i--)); do
+    wait "${vd_pids[i]}" 2>/dev/null
+  done
+  vd_pids=()
+  rm -rf "$vd_dir"
+}
