@@ -19,6 +19,17 @@ POINT workspaceOffset(HWND window, const RECT& rect) {
     return {info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top};
 }
 
+struct OwnedSearch {
+    HWND owner;
+    std::vector<HWND>* found;
+};
+
+BOOL CALLBACK collectVisibleOwned(HWND window, LPARAM data) {
+    auto* search = reinterpret_cast<OwnedSearch*>(data);
+    if (GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window)) search->found->push_back(window);
+    return TRUE;
+}
+
 }  // namespace
 
 Win32Form::Win32Form(Win32Toolkit& toolkit, const wchar_t* className, const FormSpec& spec) : toolkit_(toolkit) {
@@ -115,8 +126,31 @@ void Win32Form::show() {
 
 bool Win32Form::visible() const { return IsWindowVisible(hwnd()) != FALSE; }
 
+// Windows hides a minimised window's owned windows and shows them again on restore; doing it here
+// as well makes it hold for every owned window and under Wine, which leaves them on screen.
+void Win32Form::hideOwnedWindows() {
+    std::vector<HWND> owned;
+    OwnedSearch search{hwnd(), &owned};
+    EnumThreadWindows(GetCurrentThreadId(), &collectVisibleOwned, reinterpret_cast<LPARAM>(&search));
+    for (HWND window : owned) {
+        ShowWindow(window, SW_HIDE);
+        hiddenOwned_.push_back(window);
+    }
+}
+
+void Win32Form::showOwnedWindows() {
+    std::vector<HWND> windows;
+    windows.swap(hiddenOwned_);
+    for (HWND window : windows)
+        if (IsWindow(window) && GetWindow(window, GW_OWNER) == hwnd()) ShowWindow(window, SW_SHOWNA);
+}
+
 LRESULT Win32Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case WM_SIZE:
+            if (wParam == SIZE_MINIMIZED) hideOwnedWindows();
+            else if (!hiddenOwned_.empty()) showOwnedWindows();
+            return defaultHandling(message, wParam, lParam);
         case WM_CLOSE:
             // The core decides whether and how the window goes; never destroy it here.
             if (onCloseRequest) onCloseRequest();

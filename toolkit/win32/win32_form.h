@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "toolkit/form.h"
 #include "toolkit/win32/window_base.h"
 
@@ -53,8 +55,12 @@ private:
     // The restored position in screen coordinates, also while minimised.
     RECT normalRect() const;
     void moveTo(int left, int top);
+    void hideOwnedWindows();
+    void showOwnedWindows();
 
     Win32Toolkit& toolkit_;
+    // Owned windows (the help window) hidden while this window is minimised.
+    std::vector<HWND> hiddenOwned_;
 };
 
 }  // namespace tk::win32

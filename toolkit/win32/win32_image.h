@@ -27,6 +27,8 @@ public:
 
     // The picture as drawn so far; null before the first assignment.
     HBITMAP pictureBitmap() const { return picture_.bitmap.get(); }
+    // The DC the canvas draws on, with the picture selected.
+    HDC memoryDc() const { return memoryDc_.get(); }
 
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

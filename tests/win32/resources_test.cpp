@@ -1,0 +1,88 @@
+// What Ondravelt.exe carries besides code: the icon, the version block and the manifest. The test
+// executable links the same resources, so the manifest's effect shows in this process too.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "win32_test_support.h"
+
+namespace {
+
+using namespace wintest;
+
+// The build passes a host path; Wine shows the host's root as drive Z:.
+std::wstring programPath() {
+    std::string path = ONDRAVELT_EXE_PATH;
+    if (!path.empty() && path[0] == '/') {
+        path = "Z:" + path;
+        for (char& c : path)
+            if (c == '/') c = '\\';
+    }
+    return wide(path);
+}
+
+class ModuleAsData {
+public:
+    explicit ModuleAsData(const std::wstring& path)
+        : module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
+    ~ModuleAsData() {
+        if (module_) FreeLibrary(module_);
+    }
+    ModuleAsData(const ModuleAsData&) = delete;
+    ModuleAsData& operator=(const ModuleAsData&) = delete;
+    HMODULE get() const { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+std::string resourceText(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    HRSRC found = FindResourceW(module, name, type);
+    if (!found) return {};
+    HGLOBAL loaded = LoadResource(module, found);
+    const char* data = static_cast<const char*>(LockResource(loaded));
+    return std::string(data, SizeofResource(module, found));
+}
+
+TEST(Resources, ProgramHasItsIconVersionAndManifest) {
+    const std::wstring path = programPath();
+    ModuleAsData program(path);
+    ASSERT_NE(program.get(), nullptr) << utf8(path);
+
+    EXPECT_NE(FindResourceW(program.get(), L"MAINICON", RT_GROUP_ICON), nullptr);
+    HICON icon = static_cast<HICON>(LoadImageW(program.get(), L"MAINICON", IMAGE_ICON, 64, 64, 0));
+    ASSERT_NE(icon, nullptr);
+    DestroyIcon(icon);
+
+    const std::string manifest = resourceText(program.get(), MAKEINTRESOURCEW(1), RT_MANIFEST);
+    for (const char* part : {"PerMonitorV2", "true/pm", "level=\"asInvoker\"", "Microsoft.Windows.Common-Controls",
+                             "version=\"6.0.0.0\"", "{e2011457-1546-43c5-a5fe-008deee3d3f0}",
+                             "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"})
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+
+    DWORD ignored = 0;
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+    ASSERT_GT(size, 0u);
+    std::vector<BYTE> block(size);
+    ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, block.data()));
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
+    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+    for (const wchar_t* key : {L"\\StringFileInfo\\000004B0\\FileDescription", L"\\StringFileInfo\\000004B0\\ProductName"}) {
+        wchar_t* value = nullptr;
+        ASSERT_TRUE(VerQueryValueW(block.data(), key, reinterpret_cast<void**>(&value), &length)) << utf8(key);
+        EXPECT_STREQ(value, L"Ondravelt");
+    }
+}
+
+TEST(Resources, ManifestMakesTheProcessPerMonitorDpiAware) {
+    // Device pixels everywhere: the system never stretches the dial at 150 %.
+    EXPECT_TRUE(AreDpiAwarenessContextsEqual(GetThreadDpiAwarenessContext(), DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ||
+                GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()) == DPI_AWARENESS_PER_MONITOR_AWARE);
+}
+
+}  // namespace
