@@ -5,6 +5,9 @@
 
 vd_dir=$(mktemp -d "${TMPDIR:-/tmp}/ondravelt-desktop.XXXXXX")
 vd_pids=()
+# Stopped by a signal too (a CI timeout, Ctrl+C), the desktop goes away with the script.
+trap vd_stop EXIT
+trap 'exit 130' INT TERM HUP
 
 vd_log() { printf '%s\n' "$*" >&2; }
 
