@@ -15,9 +15,22 @@ namespace {
 
 QColor toQColor(Color rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u)); }
 
+// Windows font names the program asks for, and what Debian's font packages offer in their place.
+void registerFontSubstitutes() {
+    static const bool registered = [] {
+        const QStringList gothic{"IPAGothic", "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"};
+        QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothic);
+        QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothic);
+        QFont::insertSubstitutions(QStringLiteral("Tahoma"), {"DejaVu Sans", "Liberation Sans", "Noto Sans"});
+        return true;
+    }();
+    (void)registered;
+}
+
 }  // namespace
 
 QFont toQFont(const Font& font) {
+    registerFontSubstitutes();
     QFont qfont(QString::fromStdString(font.name));
     if (font.height < 0) {
         qfont.setPixelSize(-font.height);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QFont>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
@@ -38,14 +37,6 @@ std::string readExePath() {
 std::string passwordHome() {
     const passwd* entry = ::getpwuid(::getuid());
     return entry && entry->pw_dir ? entry->pw_dir : "";
-}
-
-// Windows font names the program asks for, and what Debian's font packages offer in their place.
-void registerFontSubstitutes() {
-    const QStringList gothic{"IPAGothic", "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"};
-    QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"), gothic);
-    QFont::insertSubstitutions(QStringLiteral("MS Gothic"), gothic);
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"), {"DejaVu Sans", "Liberation Sans", "Noto Sans"});
 }
 
 }  // namespace
@@ -114,7 +105,6 @@ QtToolkit::QtToolkit(std::string settingsPath)
         settingsPath_ = settingsPathFor(programNameOf(readExePath()), std::getenv("XDG_CONFIG_HOME"),
                                         std::getenv("HOME"), passwordHome());
     }
-    registerFontSubstitutes();
     // Windows closing, hiding or minimising never end the program; only the exit item does.
     QApplication::setQuitOnLastWindowClosed(false);
     signals_ = std::make_unique<SignalPipe>([this] { endSessionRequested(); });

@@ -44,8 +44,9 @@ std::vector<xcb_atom_t> currentStates(xcb_connection_t* c, xcb_window_t window, 
 
 void setSkipTaskbar(QWidget& window, bool skip) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return;
-    xcb_connection_t* c = x11->connection();
+    // Other platforms (offscreen among them) may answer with an interface but no X connection.
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c) return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
     const xcb_atom_t ours[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};

@@ -1,0 +1,208 @@
+// The PulseAudio level source against a private sound server with null sinks: what start-up gives
+// with and without a server or a sink, the peaks of a known tone per channel, and reads after the
+// server has gone. Skipped where pulseaudio or pacat is not installed.
+#include "audio/pulse/pulse_peak_meter.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using audio::kFail;
+using audio::kOk;
+
+bool onPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A child process, ended (TERM, then KILL) and reaped when the object goes.
+class Child {
+public:
+    explicit Child(std::vector<std::string> argv) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::vector<char*> args;
+            for (std::string& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+    }
+    ~Child() { stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 50 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(100ms);
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+class PulseServer {
+public:
+    // `sink` holds module-null-sink's arguments; empty: a server without any sink.
+    explicit PulseServer(const std::string& sink) {
+        char name[] = "/tmp/ondravelt-pulse-test.XXXXXX";
+        dir_ = ::mkdtemp(name);
+        socket_ = dir_ + "/native";
+        std::vector<std::string> argv{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                                      "--disallow-exit", "--use-pid-file=no", "--log-target=file:" + dir_ + "/log",
+                                      "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
+        if (!sink.empty()) argv.insert(argv.end(), {"-L", "module-null-sink sink_name=test " + sink});
+        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        process_ = std::make_unique<Child>(argv);
+        for (int i = 0; i < 100 && !ready(); ++i) std::this_thread::sleep_for(100ms);
+    }
+    ~PulseServer() {
+        tone_.reset();
+        process_.reset();
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    bool ready() const {
+        return std::system(("PULSE_SERVER=unix:" + socket_ + " pactl info >/dev/null 2>&1").c_str()) == 0;
+    }
+    std::string address() const { return "unix:" + socket_; }
+
+    // Plays a 1 kHz sine with the given peak per channel, for a minute, in the sink's own layout.
+    void playTone(std::vector<float> peaks, const std::string& channelMap = "front-left,front-right") {
+        const std::size_t channels = peaks.size();
+        const std::string file = dir_ + "/tone.raw";
+        std::ofstream out(file, std::ios::binary);
+        for (int frame = 0; frame < 48000 * 60; ++frame) {
+            const float s = static_cast<float>(std::sin(2 * M_PI * 1000.0 * frame / 48000.0));
+            for (std::size_t c = 0; c < channels; ++c) {
+                const float v = s * peaks[c];
+                out.write(reinterpret_cast<const char*>(&v), sizeof v);
+            }
+        }
+        out.close();
+        tone_ = std::make_unique<Child>(std::vector<std::string>{
+            "pacat", "--server=" + address(), "--raw", "--format=float32le", "--rate=48000",
+            "--channels=" + std::to_string(channels), "--channel-map=" + channelMap, "--device=test", file});
+    }
+
+    void kill() { process_.reset(); }
+
+private:
+    std::string dir_;
+    std::string socket_;
+    std::unique_ptr<Child> process_;
+    std::unique_ptr<Child> tone_;
+};
+
+class PulsePeakMeter : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!onPath("pulseaudio") || !onPath("pacat") || !onPath("pactl")) GTEST_SKIP() << "needs pulseaudio-utils";
+    }
+    static audio::pulse::PeakStreamSettings at(const std::string& server) {
+        audio::pulse::PeakStreamSettings settings;
+        settings.server = server;
+        settings.timeout = 5000ms;
+        return settings;
+    }
+};
+
+TEST_F(PulsePeakMeter, NoServerGivesNoMeter) {
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(audio::pulse::acquirePeakMeter(at("unix:/nonexistent/ondravelt/native")), nullptr);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);  // refused at once, no waiting it out
+}
+
+TEST_F(PulsePeakMeter, ServerWithoutSinkGivesNoMeter) {
+    PulseServer server("");
+    ASSERT_TRUE(server.ready());
+    EXPECT_EQ(audio::pulse::acquirePeakMeter(at(server.address())), nullptr);
+}
+
+TEST_F(PulsePeakMeter, ReadsEachChannelsPeakOfTheDefaultSink) {
+    PulseServer server("format=float32le rate=48000 channels=2");
+    ASSERT_TRUE(server.ready());
+    server.playTone({0.5f, 0.2f});
+    auto meter = audio::pulse::acquirePeakMeter(at(server.address()));
+    ASSERT_NE(meter, nullptr);
+
+    std::uint32_t count = 0;
+    ASSERT_EQ(meter->GetMeteringChannelCount(&count), kOk);
+    ASSERT_EQ(count, 2u);
+    // The server brings its latency down to the meter's fragments within a second or two.
+    float peaks[2] = {0, 0};
+    for (int i = 0; i < 100 && !(std::fabs(peaks[0] - 0.5f) < 1e-3f && std::fabs(peaks[1] - 0.2f) < 1e-3f); ++i) {
+        std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(meter->GetChannelsPeakValues(2, peaks), kOk);
+    }
+    EXPECT_NEAR(peaks[0], 0.5f, 1e-3f);  // front-left first, as the tick expects
+    EXPECT_NEAR(peaks[1], 0.2f, 1e-3f);
+}
+
+TEST_F(PulsePeakMeter, KeepsTheSinksOwnChannels) {
+    const std::string layout = "front-left,front-right,front-center,lfe,rear-left,rear-right";
+    PulseServer server("format=float32le rate=48000 channels=6 channel_map=" + layout);
+    ASSERT_TRUE(server.ready());
+    server.playTone({0.5f, 0.2f, 0.1f, 0.1f, 0.4f, 0.3f}, layout);
+    auto meter = audio::pulse::acquirePeakMeter(at(server.address()));
+    ASSERT_NE(meter, nullptr);
+    std::uint32_t count = 0;
+    ASSERT_EQ(meter->GetMeteringChannelCount(&count), kOk);
+    EXPECT_EQ(count, 6u);
+
+    float peaks[6] = {};
+    for (int i = 0; i < 100 && std::fabs(peaks[4] - 0.4f) > 1e-3f; ++i) {
+        std::this_thread::sleep_for(100ms);
+        ASSERT_EQ(meter->GetChannelsPeakValues(6, peaks), kOk);
+    }
+    const float expected[6] = {0.5f, 0.2f, 0.1f, 0.1f, 0.4f, 0.3f};
+    for (int c = 0; c < 6; ++c) EXPECT_NEAR(peaks[c], expected[c], 1e-3f) << "channel " << c;
+
+    // Asking for another number of channels than the meter has is refused, the buffer untouched.
+    float two[2] = {-1, -1};
+    EXPECT_EQ(meter->GetChannelsPeakValues(2, two), kFail);
+    EXPECT_EQ(two[0], -1);
+}
+
+TEST_F(PulsePeakMeter, ReadsFailOnceTheServerIsGone) {
+    PulseServer server("format=float32le rate=48000 channels=2");
+    ASSERT_TRUE(server.ready());
+    auto meter = audio::pulse::acquirePeakMeter(at(server.address()));
+    ASSERT_NE(meter, nullptr);
+    server.kill();
+
+    std::uint32_t count = 99;
+    audio::Status status = kOk;
+    for (int i = 0; i < 100 && status == kOk; ++i) {
+        std::this_thread::sleep_for(50ms);
+        count = 99;
+        status = meter->GetMeteringChannelCount(&count);
+    }
+    EXPECT_EQ(status, kFail);
+    EXPECT_EQ(count, 99u);
+    float peaks[2] = {-1, -1};
+    EXPECT_EQ(meter->GetChannelsPeakValues(2, peaks), kFail);
+    EXPECT_EQ(peaks[0], -1);
+    meter.reset();  // and it goes away cleanly
+}
+
+}  // namespace
