@@ -116,7 +116,13 @@ void Win32Form::setTopMost(bool topMost) {
 void Win32Form::releaseCapture() { ReleaseCapture(); }
 
 void Win32Form::systemMove(int x, int y) {
+    // Wine's move loop dispatches the pointer's moves to the window while it runs, and the dial
+    // would ask for a move again from inside it; a second loop would start once the first ended
+    // and follow the pointer with no button held.
+    if (inSystemMove_) return;
+    inSystemMove_ = true;
     SendMessageW(hwnd(), WM_SYSCOMMAND, kMoveByCaption, MAKELPARAM(x, y));
+    inSystemMove_ = false;
 }
 
 void Win32Form::show() {

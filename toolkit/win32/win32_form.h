@@ -61,6 +61,7 @@ private:
     Win32Toolkit& toolkit_;
     // Owned windows (the help window) hidden while this window is minimised.
     std::vector<HWND> hiddenOwned_;
+    bool inSystemMove_ = false;
 };
 
 }  // namespace tk::win32
