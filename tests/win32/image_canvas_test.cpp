@@ -135,6 +135,14 @@ TEST_F(ImageCanvas, AssigningCopiesThePictureAndWipesTheLastFrame) {
     image->assignPicture(face);
     EXPECT_EQ(pixel(70, 50), kFace);
 
+    // A copy of the picture as drawn, as the dial keeps its captioned face.
+    drawFrame();
+    tk::Bitmap copy;
+    ASSERT_TRUE(image->copyPicture(copy));
+    ASSERT_EQ(copy.width(), 100);
+    EXPECT_EQ(copy.pixel(70, 50) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(copy.pixel(70, 40) & 0xFFFFFF, kFace);
+
     // Another size takes a new section of that size.
     image->assignPicture(tk::Bitmap(20, 10, tk::opaque(0x123456)));
     BITMAP bitmap{};

@@ -37,6 +37,15 @@ void Win32Image::assignPicture(const Bitmap& picture) {
               picture_.bits);
 }
 
+bool Win32Image::copyPicture(Bitmap& out) const {
+    if (!picture_.bitmap) return false;
+    // GDI may still hold drawing for the section in its batch.
+    GdiFlush();
+    if (out.width() != picture_.width || out.height() != picture_.height) out = Bitmap(picture_.width, picture_.height);
+    std::copy(picture_.bits, picture_.bits + static_cast<std::size_t>(picture_.width) * picture_.height, out.data());
+    return true;
+}
+
 void Win32Image::repaint() {
     if (!hwnd()) return;
     InvalidateRect(hwnd(), nullptr, FALSE);

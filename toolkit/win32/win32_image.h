@@ -23,6 +23,7 @@ public:
     void assignPicture(const Bitmap& picture) override;
     Canvas& canvas() override { return *canvas_; }
     void repaint() override;
+    bool copyPicture(Bitmap& out) const override;
     void setPopupMenu(PopupMenu* menu) override { popupMenu_ = menu; }
 
     // The picture as drawn so far; null before the first assignment.
