@@ -202,6 +202,32 @@ TEST_F(MeterProgram, TrayPressesToggleMinimisedOnlyForTheLeftButton) {
     });
 }
 
+TEST_F(MeterProgram, WhileMinimisedItsPlaceIsTheRestoredOne) {
+    seedPosition(200, 300);
+    run([&] {
+        trayMouse(WM_LBUTTONDOWN);
+        ASSERT_TRUE(pumpUntil([&] { return iconic(); }));
+        EXPECT_EQ(toolkit.form->top(), 200);
+        EXPECT_EQ(toolkit.form->left(), 300);
+        // Moving a minimised window moves where it comes back.
+        toolkit.form->setTop(250);
+        toolkit.form->setLeft(350);
+        EXPECT_TRUE(iconic());
+        EXPECT_EQ(toolkit.form->top(), 250);
+        trayMouse(WM_LBUTTONDOWN);
+        ASSERT_TRUE(pumpUntil([&] { return !iconic(); }));
+        RECT rect{};
+        GetWindowRect(form(), &rect);
+        EXPECT_EQ(rect.left, 350);
+        EXPECT_EQ(rect.top, 250);
+        // Closed while minimised, it stores the place it will come back at.
+        trayMouse(WM_LBUTTONDOWN);
+        ASSERT_TRUE(pumpUntil([&] { return iconic(); }));
+    });
+    EXPECT_EQ(storedValue(L"top"), 250);
+    EXPECT_EQ(storedValue(L"left"), 350);
+}
+
 TEST_F(MeterProgram, TrayIconIsAddedWithTheTitleComesBackAndLeavesAtExit) {
     const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
     auto adds = [&] {

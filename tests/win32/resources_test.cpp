@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "toolkit/win32/win32_handles.h"
 #include "win32_test_support.h"
 
 namespace {
@@ -50,9 +51,8 @@ TEST(Resources, ProgramHasItsIconVersionAndManifest) {
     ASSERT_NE(program.get(), nullptr) << utf8(path);
 
     EXPECT_NE(FindResourceW(program.get(), L"MAINICON", RT_GROUP_ICON), nullptr);
-    HICON icon = static_cast<HICON>(LoadImageW(program.get(), L"MAINICON", IMAGE_ICON, 64, 64, 0));
-    ASSERT_NE(icon, nullptr);
-    DestroyIcon(icon);
+    tk::win32::UniqueIcon icon(static_cast<HICON>(LoadImageW(program.get(), L"MAINICON", IMAGE_ICON, 64, 64, 0)));
+    EXPECT_TRUE(icon);
 
     const std::string manifest = resourceText(program.get(), MAKEINTRESOURCEW(1), RT_MANIFEST);
     for (const char* part : {"PerMonitorV2", "true/pm", "level=\"asInvoker\"", "Microsoft.Windows.Common-Controls",
