@@ -53,9 +53,25 @@ void runSoon(std::function<void()> action, UINT delayMs) {
     pendingActions()[id] = std::move(action);
 }
 
+namespace {
+
+BOOL CALLBACK findVisibleMenu(HWND window, LPARAM found) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, ARRAYSIZE(className));
+    if (std::wstring(className) == L"#32768" && IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
 HWND openMenuWindow() {
-    HWND window = FindWindowW(L"#32768", nullptr);
-    return window && IsWindowVisible(window) ? window : nullptr;
+    // Only this thread's: other programs on the same desktop have menu windows too.
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &findVisibleMenu, reinterpret_cast<LPARAM>(&found));
+    return found;
 }
 
 std::wstring menuItemText(HMENU menu, UINT index) {
