@@ -83,6 +83,12 @@ windows_wine_up() {
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
 
+# Ends the Wine server and its programs (the keeper included), keeping the display.
+windows_wine_down_server() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+}
+
 windows_wine_down() {
   wineserver -k >/dev/null 2>&1 || true
   local pid
