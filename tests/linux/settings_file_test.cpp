@@ -4,11 +4,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -159,6 +162,26 @@ TEST(AtomicWrite, ReplacesContentsAndKeepsTheFileMode) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(AtomicWrite, ClearsAwayTemporaryFilesOfKilledWritesOnly) {
+    TempFolder tmp;
+    const std::string path = tmp.path() + "/ondravelt.ini";
+    const auto age = [&](const std::string& name, int seconds) {
+        spit(tmp.path() + "/" + name, "[mainform]\ntop=");  // what a killed write leaves
+        const timeval then[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimes((tmp.path() + "/" + name).c_str(), then), 0);
+    };
+    age("ondravelt.ini.tmpa1B2c3", 120);   // left by a kill two minutes ago
+    age("ondravelt.ini.tmpZz9Yy8", 1);     // another instance's write in progress
+    age("ondravelt.ini.backup", 120);  // the user's own, not ours
+    age("other.ini.tmpa1B2c3", 120);
+
+    ASSERT_TRUE(writeFileAtomically(path, "new"));
+    std::vector<std::string> names = tmp.entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ondravelt.ini", "ondravelt.ini.backup", "ondravelt.ini.tmpZz9Yy8",
+                                               "other.ini.tmpa1B2c3"}));
 }
 
 }  // namespace

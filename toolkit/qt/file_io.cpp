@@ -1,12 +1,17 @@
 // Whole-file reads and temporary-file-and-rename writes, with every descriptor owned.
 #include "toolkit/qt/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 namespace tk::qt {
@@ -92,6 +97,38 @@ bool writeAll(int fd, const std::string& contents) {
     return true;
 }
 
+// Temporary files are "<file>.tmp" and six random letters or digits.
+constexpr const char* kTemporaryMark = ".tmp";
+
+struct DirCloser {
+    void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// A write killed between making its temporary file and the rename leaves that file behind. No
+// read looks at it; the next write clears such files away once they are older than any write
+// takes, so that the temporary file of another instance's write in progress stays.
+void removeStaleTemporaries(const std::string& folder, const std::string& path) {
+    constexpr std::time_t kStaleAfterSeconds = 60;
+    const std::string prefix = path.substr(path.rfind('/') + 1) + kTemporaryMark;
+    constexpr std::size_t kRandomPart = 6;  // mkostemp's XXXXXX
+    std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+    if (!dir) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kRandomPart || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
+            continue;
+        }
+        const std::string stale = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kStaleAfterSeconds) {
+            ::unlink(stale.c_str());
+        }
+    }
+}
+
 mode_t newFileMode(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
@@ -123,7 +160,7 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     if (!makeFolders(folder, error)) return false;
 
     std::vector<char> name(path.begin(), path.end());
-    for (char c : std::string(".XXXXXX")) name.push_back(c);
+    for (char c : std::string(kTemporaryMark) + "XXXXXX") name.push_back(c);
     name.push_back('\0');
     UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (!fd) return fail(error, path, errno);
@@ -140,6 +177,7 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     // Make the rename itself durable; the new contents are in place whatever this returns.
     UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir) ::fsync(dir.get());
+    removeStaleTemporaries(folder, path);
     return true;
 }
 
