@@ -10,7 +10,8 @@ std::optional<long double> levelFromPeak(float peak) {
     // 2^63: the first value a 64-bit integer cannot hold.
     constexpr long double kLimit = 9223372036854775808.0L;
     if (!(std::fabs(scaled) < kLimit)) return std::nullopt;
-    return std::nearbyintl(scaled);
+    // rint, not nearbyint: the same value without the costly save of the floating-point state.
+    return std::rint(scaled);
 }
 
 bool runMeterTick(audio::PeakMeter* peakMeter, const DrawFrame& drawFrame) {

@@ -1,5 +1,6 @@
 // The span rasteriser against the plain definition: every pixel centre within width/2 of the segment.
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -50,4 +51,33 @@ TEST(LineRaster, ANeedleIsThreePixelsWideAndEndsOnePixelPastItsPoint) {
     EXPECT_EQ(drawn.pixel(70, 51), 1u);
     EXPECT_EQ(drawn.pixel(70, 52), 0u);
     EXPECT_EQ(drawn.pixel(48, 50), 0u);
+}
+
+TEST(LineRaster, RememberedShapesDrawTheSamePixelsAsTheRasteriser) {
+    // Every needle position, twice over (the second pass comes from memory), then more shapes than
+    // the memory holds, which are drawn directly.
+    tk::RoundLineRaster raster;
+    {
+        // The same line on a narrower picture is another shape: it is clipped elsewhere.
+        tk::Bitmap wide(100, 100, 7), narrow(60, 100, 7), narrowDirect(60, 100, 7);
+        raster.fill(wide, 50, 50, 95, 50, 3, 1);
+        raster.fill(narrow, 50, 50, 95, 50, 3, 1);
+        tk::fillRoundLine(narrowDirect, 50, 50, 95, 50, 3, 1);
+        EXPECT_EQ(narrow, narrowDirect);
+    }
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coordinate(-10, 110);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < (pass < 2 ? 360 : 1200); ++i) {
+            const double angle = i * 3.14159265358979 / 180;
+            const int x1 = pass < 2 ? 50 + static_cast<int>(std::lround(45 * std::sin(angle))) : coordinate(random);
+            const int y1 = pass < 2 ? 50 - static_cast<int>(std::lround(45 * std::cos(angle))) : coordinate(random);
+            SCOPED_TRACE("pass " + std::to_string(pass) + " to " + std::to_string(x1) + "," + std::to_string(y1));
+            tk::Bitmap remembered(100, 100, 7), direct(100, 100, 7);
+            raster.fill(remembered, 50, 50, x1, y1, 3, 1);
+            tk::fillRoundLine(direct, 50, 50, x1, y1, 3, 1);
+            ASSERT_EQ(remembered, direct);
+        }
+    }
+    EXPECT_EQ(raster.shapes(), tk::RoundLineRaster::kMaxShapes);
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "meter/dial_renderer.h"
 #include "toolkit/line_raster.h"
 #include "toolkit/qt/elliptic_region.h"
 #include "toolkit/qt/qt_form.h"
@@ -80,6 +81,36 @@ TEST(QtImageCanvas, WritesCaptionsOverThePictureWithAClearBrush) {
     for (int x = 0; x < 100; ++x) {
         EXPECT_EQ(image.picture().pixel(x, 14), kFace) << "above the cell, x=" << x;
         EXPECT_EQ(image.picture().pixel(x, 31), kFace) << "below the cell, x=" << x;
+    }
+}
+
+TEST(QtImageCanvas, FramesFromTheCaptionedCopyEqualFramesDrawnFromScratch) {
+    // The face's corners have alpha 0; every frame must still show them opaque.
+    Bitmap face(100, 100, 0x00F0FFF0u);
+    for (int x = 30; x < 70; ++x) face.setPixel(x, 20, 0xFFD5212Eu);
+    QtForm form(FormSpec{"Form1", 868, 751});
+    QtImage cached(form.widget(), 0, 0, 100, 100);
+    meter::NeedleState needles;
+    meter::FrameCache cache;
+    meter::drawHari(cached, &face, needles, cache, 30, 70);
+    ASSERT_FALSE(cache.captionedFace.empty());  // the Qt image hands out its captioned copy
+    for (const auto& [left, right] : {std::pair{90, 10}, std::pair{0, 100}, std::pair{55, 55}}) {
+        SCOPED_TRACE(std::to_string(left) + "/" + std::to_string(right));
+        meter::drawHari(cached, &face, needles, cache, left, right);
+        QtImage fresh(form.widget(), 0, 0, 100, 100);
+        meter::NeedleState freshNeedles = needles;  // the values just shown, drawn again
+        meter::FrameCache freshCache;
+        meter::drawHari(fresh, &face, freshNeedles, freshCache, freshNeedles.shownL, freshNeedles.shownR);
+        const QImage& a = cached.picture();
+        const QImage& b = fresh.picture();
+        for (int y = 0; y < 100; ++y) {
+            const auto* rowA = reinterpret_cast<const std::uint32_t*>(a.constScanLine(y));
+            const auto* rowB = reinterpret_cast<const std::uint32_t*>(b.constScanLine(y));
+            for (int x = 0; x < 100; ++x) {
+                ASSERT_EQ(rowA[x], rowB[x]) << x << "," << y;
+                ASSERT_EQ(rowA[x] >> 24, 0xFFu) << x << "," << y;
+            }
+        }
     }
 }
 

@@ -16,36 +16,38 @@ std::string hex(Color color) {
 
 }  // namespace
 
-void SoftwareCanvas::record(std::string op) {
-    if (recording_) ops_.push_back(std::move(op));
+template <typename Describe>
+void SoftwareCanvas::record(Describe describe) {
+    // The description is only built when it is kept: measured frames pay for drawing alone.
+    if (recording_) ops_.push_back(describe());
 }
 
 void SoftwareCanvas::setFont(const Font& font) {
-    record("Font(" + hex(font.color) + "," + font.name + "," + std::to_string(font.height) + ")");
+    record([&] { return "Font(" + hex(font.color) + "," + font.name + "," + std::to_string(font.height) + ")"; });
 }
 
 void SoftwareCanvas::setBrushStyle(BrushStyle style) {
-    record(style == BrushStyle::Clear ? "Brush(Clear)" : "Brush(Solid)");
+    record([&] { return std::string(style == BrushStyle::Clear ? "Brush(Clear)" : "Brush(Solid)"); });
 }
 
 void SoftwareCanvas::textOut(int x, int y, const std::string& text) {
-    record("TextOut(" + std::to_string(x) + "," + std::to_string(y) + "," + text + ")");
+    record([&] { return "TextOut(" + std::to_string(x) + "," + std::to_string(y) + "," + text + ")"; });
 }
 
 void SoftwareCanvas::setPen(const Pen& pen) {
     pen_ = pen;
-    record("Pen(Copy," + std::to_string(pen.width) + "," + hex(pen.color) + ")");
+    record([&] { return "Pen(Copy," + std::to_string(pen.width) + "," + hex(pen.color) + ")"; });
 }
 
 void SoftwareCanvas::moveTo(int x, int y) {
     x_ = x;
     y_ = y;
-    record("MoveTo(" + std::to_string(x) + "," + std::to_string(y) + ")");
+    record([&] { return "MoveTo(" + std::to_string(x) + "," + std::to_string(y) + ")"; });
 }
 
 void SoftwareCanvas::lineTo(int x, int y) {
-    record("LineTo(" + std::to_string(x) + "," + std::to_string(y) + ")");
-    fillRoundLine(target_, x_, y_, x, y, pen_.width, opaque(pen_.color));
+    record([&] { return "LineTo(" + std::to_string(x) + "," + std::to_string(y) + ")"; });
+    raster_.fill(target_, x_, y_, x, y, pen_.width, opaque(pen_.color));
     x_ = x;
     y_ = y;
 }

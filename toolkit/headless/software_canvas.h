@@ -7,6 +7,7 @@
 
 #include "toolkit/bitmap.h"
 #include "toolkit/canvas.h"
+#include "toolkit/line_raster.h"
 
 namespace tk::headless {
 
@@ -28,9 +29,11 @@ public:
     void setRecording(bool on) { recording_ = on; }
 
 private:
-    void record(std::string op);
+    template <typename Describe>
+    void record(Describe describe);
 
     Bitmap& target_;
+    RoundLineRaster raster_;
     Pen pen_;
     int x_ = 0;
     int y_ = 0;

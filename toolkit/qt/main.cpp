@@ -1,15 +1,45 @@
 // The Linux program: the shared core on the Qt toolkit, with levels from PulseAudio.
 #include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "audio/pulse/pulse_peak_meter.h"
 #include "shell/program.h"
+#include "toolkit/qt/frame_counters.h"
 #include "toolkit/qt/qt_toolkit.h"
+
+namespace {
+
+// The peak stream as shipped, unless a benchmark asks for another fragment size to compare.
+audio::pulse::PeakStreamSettings peakStreamSettings() {
+    audio::pulse::PeakStreamSettings settings;
+    if (const char* frames = std::getenv("ONDRAVELT_PEAK_FRAGMENT_FRAMES")) {
+        const long n = std::strtol(frames, nullptr, 10);
+        if (n >= 1 && n <= 100) settings.framesPerFragment = static_cast<unsigned>(n);
+    }
+    return settings;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     tk::qt::prepareEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ondravelt"));
     QApplication::setDesktopFileName(QStringLiteral("ondravelt"));
-    tk::qt::QtToolkit toolkit;
-    return shell::runProgram(toolkit, [] { return audio::pulse::acquirePeakMeter(); });
+    QElapsedTimer running;
+    running.start();
+    int status = 0;
+    {
+        tk::qt::QtToolkit toolkit;
+        status = shell::runProgram(toolkit, [] { return audio::pulse::acquirePeakMeter(peakStreamSettings()); });
+    }
+    // For benchmarks: whether every frame drawn reached the window, and how often the timer came.
+    if (const char* stats = std::getenv("ONDRAVELT_FRAME_STATS"); stats && *stats && std::string(stats) != "0") {
+        const std::string line = tk::qt::describeFrameCounters(tk::qt::frameCounters(), running.elapsed() / 1000.0);
+        std::fprintf(stderr, "ondravelt frames: %s\n", line.c_str());
+    }
+    return status;
 }

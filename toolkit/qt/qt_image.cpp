@@ -4,9 +4,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 
 #include "toolkit/line_raster.h"
 #include "toolkit/popup_menu.h"
+#include "toolkit/qt/frame_counters.h"
 #include "toolkit/qt/mouse_input.h"
 #include "toolkit/qt/qimage_conversion.h"
 
@@ -68,20 +70,29 @@ void ImageCanvas::textOut(int x, int y, const std::string& text) {
 
 void ImageCanvas::lineTo(int x, int y) {
     // Copy mode: the pen's colour replaces the pixels, opaque as every pixel of the picture.
-    fillRoundLine(picture_, position_.x(), position_.y(), x, y, pen_.width, opaque(pen_.color));
+    raster_.fill(picture_, position_.x(), position_.y(), x, y, pen_.width, opaque(pen_.color));
     position_ = QPoint(x, y);
 }
 
 ImageWidget::ImageWidget(QtImage& image, QWidget* parent) : QWidget(parent), image_(image) {
     setMouseTracking(true);  // moves without a button arrive too, as they do on Windows
     setContextMenuPolicy(Qt::PreventContextMenu);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    // The picture covers the whole widget: the window's background is not painted under it first.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
 }
 
-void ImageWidget::paintEvent(QPaintEvent*) {
-    if (image_.picture().isNull()) return;
+void ImageWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), image_.picture());
+    if (image_.picture().isNull()) {
+        // Nothing drawn yet (no levels): show the window's background, as the erase would have.
+        painter.fillRect(event->rect(), palette().window());
+        return;
+    }
+    // One copy of the updated part of our buffer into the window's backing store; RGB32 onto the
+    // backing store's RGB32 needs no conversion and no blending.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(event->rect(), image_.picture(), event->rect());
+    ++frameCounters().painted;
 }
 
 void ImageWidget::mousePressEvent(QMouseEvent* event) {
@@ -129,7 +140,21 @@ void QtImage::assignPicture(const Bitmap& picture) {
     const std::size_t count = static_cast<std::size_t>(picture.width()) * picture.height();
     const std::uint32_t* from = picture.data();
     std::uint32_t* to = picture_.data();
+    if (from == handedOut_ && count == handedOutCount_) {
+        // A copy this image handed out (the dial's captioned face, every frame): its pixels are
+        // opaque already, and a plain copy costs a fraction of setting each alpha byte.
+        std::memcpy(to, from, count * sizeof *from);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) to[i] = from[i] | 0xFF000000u;  // the picture's alpha is not shown
+}
+
+bool QtImage::copyPicture(Bitmap& out) const {
+    // Same size every time: the pixels go into the buffer `out` already has.
+    out = picture_;
+    handedOut_ = out.data();
+    handedOutCount_ = static_cast<std::size_t>(out.width()) * out.height();
+    return true;
 }
 
 Canvas& QtImage::canvas() {
@@ -138,6 +163,9 @@ Canvas& QtImage::canvas() {
 }
 
 void QtImage::repaint() {
+    ++frameCounters().drawn;
+    // Asks for a paint on the next pass of the event loop; Qt leaves it pending while the window
+    // is minimised or covered, and paints the latest picture when it is shown again.
     if (widget_) widget_->update();
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "toolkit/image.h"
+#include "toolkit/line_raster.h"
 
 namespace tk::qt {
 
@@ -35,6 +36,7 @@ private:
     BrushStyle brushStyle_ = BrushStyle::Solid;
     Pen pen_;
     QPoint position_;
+    RoundLineRaster raster_;
 };
 
 // The face name and pixel size Qt needs for a toolkit font: a positive height is the cell height
@@ -65,6 +67,7 @@ public:
     void assignPicture(const Bitmap& picture) override;
     Canvas& canvas() override;
     void repaint() override;
+    bool copyPicture(Bitmap& out) const override;
     void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
 
     // The picture as shown: a QImage over the image's own pixels.
@@ -80,6 +83,9 @@ private:
     QImage view_;
     ImageCanvas canvas_{picture_, view_};
     PopupMenu* menu_ = nullptr;
+    // The buffer of the last copy handed out by copyPicture, whose pixels are known to be opaque.
+    mutable const std::uint32_t* handedOut_ = nullptr;
+    mutable std::size_t handedOutCount_ = 0;
     QPointer<ImageWidget> widget_;  // owned by the parent widget, which may go first
 };
 

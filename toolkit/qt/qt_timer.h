@@ -3,6 +3,7 @@
 
 #include <QTimer>
 
+#include "toolkit/qt/frame_counters.h"
 #include "toolkit/timer.h"
 
 namespace tk::qt {
@@ -13,6 +14,7 @@ public:
         // A coarse timer may fire up to 5 % late and drift; the needles want an even 10 ms beat.
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
+            ++frameCounters().ticks;
             if (onTimer) onTimer();
         });
     }

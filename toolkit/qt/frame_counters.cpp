@@ -1,0 +1,20 @@
+#include "toolkit/qt/frame_counters.h"
+
+#include <cstdio>
+
+namespace tk::qt {
+
+FrameCounters& frameCounters() {
+    static FrameCounters counters;
+    return counters;
+}
+
+std::string describeFrameCounters(const FrameCounters& counters, double seconds) {
+    char line[160];
+    std::snprintf(line, sizeof line, "ticks %llu drawn %llu painted %llu seconds %.2f",
+                  static_cast<unsigned long long>(counters.ticks), static_cast<unsigned long long>(counters.drawn),
+                  static_cast<unsigned long long>(counters.painted), seconds);
+    return line;
+}
+
+}  // namespace tk::qt
