@@ -1,0 +1,134 @@
+# Drives the Linux meter on the virtual desktop of virtual-desktop.sh: start and stop it, find its
+# windows, read its position and its needles off a screenshot. Sourced after virtual-desktop.sh by
+# scripts/test-faults and scripts/soak; expects $meter (the program) and a running display.
+
+meter_pid=""
+win=""  # the meter window
+
+# A fresh home and settings folder for the next start; $ini is where the settings file goes.
+fresh_config() {
+  HOME=$(mktemp -d "$vd_dir/home.XXXXXX")
+  export HOME XDG_CONFIG_HOME="$HOME/.config"
+  ini="$XDG_CONFIG_HOME/ondravelt/ondravelt.ini"
+}
+
+meter_running() { [ -n "$meter_pid" ] && kill -0 "$meter_pid" 2>/dev/null; }
+
+find_meter_window() {
+  win=$(xdotool search --all --onlyvisible --pid "$meter_pid" --name '^Form1$' 2>/dev/null | head -n1)
+  [ -n "$win" ]
+}
+
+# Starts the program ("$@" goes before it: a wrapper such as env or valgrind) and waits for its dial.
+start_meter() {
+  "$@" "$meter" >>"$vd_dir/meter.log" 2>&1 &
+  meter_pid=$!
+  vd_pids+=("$meter_pid")
+  vd_wait_for "${start_timeout:-15}" find_meter_window || { echo "    the meter window did not appear"; return 1; }
+  vd_wait_for 5 xprop -id "$win" WM_STATE
+}
+
+# Ends the meter as a session end does (SIGTERM: it writes its settings first), or kills it.
+stop_meter() {
+  meter_running || { meter_pid=""; return 0; }
+  kill -TERM "$meter_pid"
+  vd_wait_for "${stop_timeout:-10}" sh -c "! kill -0 $meter_pid" || kill -KILL "$meter_pid"
+  wait "$meter_pid" 2>/dev/null
+  meter_pid=""
+}
+
+position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
+at_position() { [ "$(position "$win")" = "$1" ]; }
+
+# Visible windows of the meter that the window manager manages (message boxes, the help window),
+# besides the meter window itself.
+other_windows() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$meter_pid" --name '' 2>/dev/null); do
+    [ "$w" = "$win" ] && continue
+    xwininfo -id "$w" | grep -q 'Override Redirect State: no' && echo "$w"
+  done
+}
+error_box() { xdotool search --all --onlyvisible --pid "$meter_pid" --name '^ondravelt$' 2>/dev/null | head -n1; }
+error_box_shown() { [ -n "$(error_box)" ]; }
+error_box_gone() { [ -z "$(error_box)" ]; }
+
+# The open popup menu: a visible override-redirect window of the meter other than the dial.
+menu_open() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$meter_pid" --class ondravelt 2>/dev/null); do
+    [ "$w" = "$win" ] && continue
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+    xwininfo -id "$w" -tree | grep -q 'Parent window id: 0x[0-9a-f]* (the root window)' && return 0
+  done
+  return 1
+}
+
+# Picks "exit" from the dial's menu, by keyboard.
+exit_from_menu() {
+  local x y
+  read -r x y <<<"$(position "$win")"
+  xdotool mousemove $((x + 50)) $((y + 50)) click 3
+  vd_wait_for 5 menu_open || { echo "    no menu after a right click on the dial"; return 1; }
+  xdotool key x
+}
+
+# Writes the meter's 100 x 100 dial as "x y R,G,B" lines (decimal) to $vd_dir/dial.txt.
+dial_pixels() {
+  local x y shot="$vd_dir/shot.png"
+  read -r x y <<<"$(position "$win")"
+  import -window root "$shot" 2>/dev/null || return 1
+  convert "$shot" -crop "100x100+$x+$y" +repage -depth 8 txt:- |
+    sed -n 's/^\([0-9]*\),\([0-9]*\): *(\([0-9]*\), *\([0-9]*\), *\([0-9]*\).*/\1 \2 \3,\4,\5/p' >"$vd_dir/dial.txt"
+}
+
+# Checks the dial's pixels along the needles: left (black) at level $1, right (blue) at level $2,
+# and neither needle 10 % away from there. Angles run clockwise from 12 o'clock around (50, 50).
+needles_at() {
+  dial_pixels || return 1
+  awk -v L="$1" -v R="$2" '
+    NR == FNR { px[$1 " " $2] = $3; next }
+    function colour(level, side, r,   a, x, y) {
+      a = (side == "left" ? 210 + 1.2 * level : 150 - 1.2 * level) * 3.14159265358979 / 180
+      x = int(50 + r * sin(a) + 0.5); y = int(50 - r * cos(a) + 0.5)
+      return px[x " " y]
+    }
+    function black(c,   v) { split(c, v, ","); return c != "" && v[1] < 64 && v[2] < 64 && v[3] < 64 }
+    function blue(c,   v) { split(c, v, ","); return c != "" && v[1] < 64 && v[2] < 64 && v[3] > 192 }
+    END {
+      ok = 1
+      for (r = 14; r <= 42; r += 7) {
+        if (!black(colour(L, "left", r)))  { ok = 0; if (verbose) print "    left needle missing at r=" r ": " colour(L, "left", r) }
+        if (!blue(colour(R, "right", r)))  { ok = 0; if (verbose) print "    right needle missing at r=" r ": " colour(R, "right", r) }
+      }
+      for (r = 28; r <= 42; r += 7) {
+        if (black(colour(L - 10, "left", r)) || black(colour(L + 10, "left", r)))  { ok = 0; if (verbose) print "    left needle also elsewhere at r=" r }
+        if (blue(colour(R - 10, "right", r)) || blue(colour(R + 10, "right", r)))  { ok = 0; if (verbose) print "    right needle also elsewhere at r=" r }
+      }
+      exit !ok
+    }' verbose="${verbose:-0}" "$vd_dir/dial.txt" /dev/null
+}
+
+# Waits up to $1 seconds for the needles to show levels $2 (left) and $3 (right); on failure says
+# where they are not and keeps the screenshot next to the build.
+needles_reach() {
+  vd_wait_for "$1" needles_at "$2" "$3" && return 0
+  verbose=1 needles_at "$2" "$3"
+  cp "$vd_dir/shot.png" "${shots:-/tmp}/needles-$2-$3-failed.png" 2>/dev/null &&
+    echo "    screenshot: ${shots:-/tmp}/needles-$2-$3-failed.png"
+  return 1
+}
+
+expect() {
+  local what=$1; shift
+  "$@" && return 0
+  echo "    expected: $what"
+  return 1
+}
+
+eventually() {
+  local what=$1; shift
+  vd_wait_for "${within:-5}" "$@" && return 0
+  echo "    expected (within ${within:-5} s): $what"
+  return 1
+}
