@@ -37,6 +37,20 @@ stop_meter() {
   meter_pid=""
 }
 
+# Ends the meter with SIGTERM and checks that it closes by itself, in time and with status 0.
+ends_cleanly() {
+  kill -TERM "$meter_pid"
+  if ! vd_wait_for 10 sh -c "! kill -0 $meter_pid"; then
+    echo "    the meter did not end within 10 s of SIGTERM"
+    kill -KILL "$meter_pid"; wait "$meter_pid" 2>/dev/null; meter_pid=""
+    return 1
+  fi
+  wait "$meter_pid"
+  local status=$?
+  meter_pid=""
+  expect "exit status 0, got $status" [ $status -eq 0 ]
+}
+
 position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
 at_position() { [ "$(position "$win")" = "$1" ]; }
 
