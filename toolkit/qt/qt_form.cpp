@@ -71,6 +71,9 @@ void QtForm::setEllipticRegion(int left, int top, int right, int bottom) {
         region += QRect(row.left, row.y, row.right - row.left, 1);
     }
     widget_->setMask(region);
+    // Nothing outside the region is ever drawn or hit, so the window need not be larger: a
+    // smaller top-level keeps the backing store at the dial's size instead of megabytes.
+    widget_->resize(right, bottom);
 }
 
 void QtForm::showWindow(bool show) {
