@@ -12,21 +12,21 @@ const char* const kLeftKey = "left";
 
 namespace {
 
-tk::TextWindowSpec helpWindowSpec(const std::vector<std::string>& lines) {
-    tk::TextWindowSpec spec;
-    spec.caption = "Ondravelt";
-    spec.clientWidth = 550;
-    spec.clientHeight = 699;
-    spec.fontName = "Tahoma";
-    spec.fontHeight = -13;
-    spec.lines = lines;
-    return spec;
+tk::TextWindowOptions helpWindowOptions(const std::vector<std::string>& lines) {
+    tk::TextWindowOptions options;
+    options.caption = "Ondravelt";
+    options.clientWidth = 550;
+    options.clientHeight = 699;
+    options.fontName = "Tahoma";
+    options.fontHeight = -13;
+    options.lines = lines;
+    return options;
 }
 
 }  // namespace
 
 TForm2::TForm2(tk::Toolkit& toolkit, tk::Form& owner)
-    : memo1_(helpLines()), window_(toolkit.createTextWindow(owner, helpWindowSpec(memo1_))) {}
+    : memo1_(helpLines()), window_(toolkit.createTextWindow(owner, helpWindowOptions(memo1_))) {}
 
 bool TForm2::Visible() const { return window_->visible(); }
 

@@ -63,7 +63,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::loadComponents() {
-    window_ = toolkit_.createForm(tk::FormSpec{"Form1", 868, 751});
+    window_ = toolkit_.createForm(tk::FormOptions{"Form1", 868, 751});
 
     Timer1 = toolkit_.createTimer(*window_);
     Timer1->setInterval(kTimerIntervalMs);

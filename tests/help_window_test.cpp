@@ -18,11 +18,11 @@ TEST(HelpWindow, ShowsTheFixedTextInAFixedReadOnlyWindowOwnedByTheMeter) {
     EXPECT_EQ(lines[34], "表示にした。");
     for (int empty : {1, 4, 7, 10, 13, 18, 20, 29}) EXPECT_EQ(lines[empty], "") << "line " << empty + 1;
 
-    const auto& spec = toolkit.textWindow->spec();
-    EXPECT_EQ(spec.caption, "Ondravelt");
-    EXPECT_EQ(spec.clientWidth, 550);
-    EXPECT_EQ(spec.clientHeight, 699);
-    EXPECT_EQ(spec.lines, lines);
+    const auto& options = toolkit.textWindow->options();
+    EXPECT_EQ(options.caption, "Ondravelt");
+    EXPECT_EQ(options.clientWidth, 550);
+    EXPECT_EQ(options.clientHeight, 699);
+    EXPECT_EQ(options.lines, lines);
     EXPECT_EQ(&toolkit.textWindow->owner(), owner.get());
     EXPECT_FALSE(form2.Visible());
 }

@@ -16,7 +16,7 @@ enum ExStyle : unsigned {
     kExAppWindow = 0x00040000u,
 };
 
-struct FormSpec {
+struct FormOptions {
     std::string caption;
     int clientWidth = 0;
     int clientHeight = 0;

@@ -6,7 +6,7 @@
 
 namespace tk {
 
-struct TextWindowSpec {
+struct TextWindowOptions {
     std::string caption;
     int clientWidth = 0;
     int clientHeight = 0;

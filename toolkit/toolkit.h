@@ -22,13 +22,13 @@ public:
     virtual ~Toolkit() = default;
 
     // The window is created hidden.
-    virtual std::unique_ptr<Form> createForm(const FormSpec& spec) = 0;
+    virtual std::unique_ptr<Form> createForm(const FormOptions& options) = 0;
     virtual std::unique_ptr<Image> createImage(Form& parent, int x, int y, int width, int height) = 0;
     virtual std::unique_ptr<Timer> createTimer(Form& owner) = 0;
     virtual std::unique_ptr<PopupMenu> createPopupMenu(Form& owner) = 0;
     virtual std::unique_ptr<TrayIcon> createTrayIcon(Form& owner) = 0;
     // Created hidden, owned by `owner` as a window: it stays above it and is hidden with it.
-    virtual std::unique_ptr<TextWindow> createTextWindow(Form& owner, const TextWindowSpec& spec) = 0;
+    virtual std::unique_ptr<TextWindow> createTextWindow(Form& owner, const TextWindowOptions& options) = 0;
 
     virtual std::unique_ptr<SettingsFile> openSettingsFile(const std::string& fileName) = 0;
     // Where this platform keeps the program's settings file (full path).

@@ -257,14 +257,14 @@ bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
     if (!sink.found || sink.channelMap.channels == 0) return false;
 
     // The sink's own channels: a mono peak stream would mix left and right into one value.
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32NE;
-    spec.rate = settings.peakRate;
-    spec.channels = sink.channelMap.channels;
-    hold_ = std::make_unique<PeakHold>(spec.channels);
-    chunkPeaks_.assign(spec.channels, 0.0f);
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_FLOAT32NE;
+    sampleFormat.rate = settings.peakRate;
+    sampleFormat.channels = sink.channelMap.channels;
+    hold_ = std::make_unique<PeakHold>(sampleFormat.channels);
+    chunkPeaks_.assign(sampleFormat.channels, 0.0f);
 
-    stream_.reset(pa_stream_new(context_.get(), "Peak meter", &spec, &sink.channelMap));
+    stream_.reset(pa_stream_new(context_.get(), "Peak meter", &sampleFormat, &sink.channelMap));
     if (!stream_) return false;
     pa_stream_set_state_callback(stream_.get(), &PulsePeakMeter::onStreamState, this);
     pa_stream_set_read_callback(stream_.get(), &PulsePeakMeter::onRead, this);
@@ -272,7 +272,7 @@ bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<std::uint32_t>(-1);
     buffer.tlength = buffer.prebuf = buffer.minreq = static_cast<std::uint32_t>(-1);
-    buffer.fragsize = static_cast<std::uint32_t>(settings.framesPerFragment * pa_frame_size(&spec));
+    buffer.fragsize = static_cast<std::uint32_t>(settings.framesPerFragment * pa_frame_size(&sampleFormat));
     // DONT_MOVE: the meter stays on the device chosen at start-up. DONT_INHIBIT_AUTO_SUSPEND:
     // watching the output must not keep an idle sound card awake.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |

@@ -27,7 +27,7 @@ using namespace tk::qt;
 constexpr std::uint32_t kFace = 0xFFF0FFF0u;  // the left needle's pale green field
 
 TEST(QtImageCanvas, DrawsOnItsOwnCopyAndLinesMatchTheSharedRasteriser) {
-    QtForm form(FormSpec{"Form1", 868, 751});
+    QtForm form(FormOptions{"Form1", 868, 751});
     QtImage image(form.widget(), 0, 0, 100, 100);
     const Bitmap face(100, 100, 0x00F0FFF0u);  // alpha 0, as the face's corners: still shown opaque
     image.assignPicture(face);
@@ -59,7 +59,7 @@ TEST(QtImageCanvas, DrawsOnItsOwnCopyAndLinesMatchTheSharedRasteriser) {
 }
 
 TEST(QtImageCanvas, WritesCaptionsOverThePictureWithAClearBrush) {
-    QtForm form(FormSpec{"Form1", 868, 751});
+    QtForm form(FormOptions{"Form1", 868, 751});
     QtImage image(form.widget(), 0, 0, 100, 100);
     image.assignPicture(Bitmap(100, 100, kFace));
     Canvas& canvas = image.canvas();
@@ -88,7 +88,7 @@ TEST(QtImageCanvas, FramesFromTheCaptionedCopyEqualFramesDrawnFromScratch) {
     // The face's corners have alpha 0; every frame must still show them opaque.
     Bitmap face(100, 100, 0x00F0FFF0u);
     for (int x = 30; x < 70; ++x) face.setPixel(x, 20, 0xFFD5212Eu);
-    QtForm form(FormSpec{"Form1", 868, 751});
+    QtForm form(FormOptions{"Form1", 868, 751});
     QtImage cached(form.widget(), 0, 0, 100, 100);
     meter::NeedleState needles;
     meter::FrameCache cache;
@@ -125,7 +125,7 @@ TEST(QtFonts, WindowsFaceNamesAndHeightsMapToInstalledFonts) {
 }
 
 TEST(QtFormTest, ShapeStyleBitsPositionAndState) {
-    QtForm form(FormSpec{"Form1", 868, 751});
+    QtForm form(FormOptions{"Form1", 868, 751});
     EXPECT_FALSE(form.visible());  // created hidden
     EXPECT_EQ(form.widget().size(), QSize(868, 751));
 
@@ -202,15 +202,15 @@ TEST(QtPopupMenuTest, CaptionsImagesAndTheOpeningHandler) {
 }
 
 TEST(QtTextWindowTest, ReadOnlyUnwrappedWithBothScrollBarsFromTheFirstLine) {
-    QtForm owner(FormSpec{"Form1", 868, 751});
-    TextWindowSpec spec;
-    spec.caption = "Ondravelt";
-    spec.clientWidth = 550;
-    spec.clientHeight = 699;
-    spec.fontName = "Tahoma";
-    spec.fontHeight = -13;
-    for (int i = 1; i <= 80; ++i) spec.lines.push_back("line " + std::to_string(i) + std::string(200, 'x'));
-    QtTextWindow help(owner.widget(), spec);
+    QtForm owner(FormOptions{"Form1", 868, 751});
+    TextWindowOptions options;
+    options.caption = "Ondravelt";
+    options.clientWidth = 550;
+    options.clientHeight = 699;
+    options.fontName = "Tahoma";
+    options.fontHeight = -13;
+    for (int i = 1; i <= 80; ++i) options.lines.push_back("line " + std::to_string(i) + std::string(200, 'x'));
+    QtTextWindow help(owner.widget(), options);
 
     EXPECT_FALSE(help.visible());
     EXPECT_EQ(help.dialog().size(), QSize(550, 699));
@@ -222,7 +222,7 @@ TEST(QtTextWindowTest, ReadOnlyUnwrappedWithBothScrollBarsFromTheFirstLine) {
     EXPECT_EQ(text.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(text.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(text.document()->blockCount(), 80);
-    EXPECT_EQ(text.document()->firstBlock().text().toStdString(), spec.lines.front());
+    EXPECT_EQ(text.document()->firstBlock().text().toStdString(), options.lines.front());
     help.dialog().show();
     EXPECT_EQ(text.verticalScrollBar()->value(), 0);
     EXPECT_EQ(text.horizontalScrollBar()->value(), 0);
@@ -230,7 +230,7 @@ TEST(QtTextWindowTest, ReadOnlyUnwrappedWithBothScrollBarsFromTheFirstLine) {
 }
 
 TEST(QtImageMouse, PressesMovesAndTheRightReleaseOpeningTheMenu) {
-    QtForm form(FormSpec{"Form1", 868, 751});
+    QtForm form(FormOptions{"Form1", 868, 751});
     QtImage image(form.widget(), 0, 0, 100, 100);
     QtPopupMenu menu;
     menu.addItem("x", kNoImage, nullptr);

@@ -18,7 +18,7 @@ constexpr std::uint32_t kFace = 0xF0F0F0;
 class ImageCanvas : public ::testing::Test {
 protected:
     ImageCanvas()
-        : form(toolkit.createForm(tk::FormSpec{"Form1", 868, 751})),
+        : form(toolkit.createForm(tk::FormOptions{"Form1", 868, 751})),
           image(toolkit.createImage(*form, 0, 0, 100, 100)),
           win32Image(dynamic_cast<tk::win32::Win32Image&>(*image)),
           face(100, 100, tk::opaque(kFace)) {}

@@ -114,8 +114,8 @@ TestToolkit::TestToolkit()
           return Shell_NotifyIconW(message, data);
       }) {}
 
-std::unique_ptr<tk::Form> TestToolkit::createForm(const tk::FormSpec& spec) {
-    auto made = Win32Toolkit::createForm(spec);
+std::unique_ptr<tk::Form> TestToolkit::createForm(const tk::FormOptions& options) {
+    auto made = Win32Toolkit::createForm(options);
     form = dynamic_cast<tk::win32::Win32Form*>(made.get());
     return made;
 }
@@ -138,8 +138,8 @@ std::unique_ptr<tk::TrayIcon> TestToolkit::createTrayIcon(tk::Form& owner) {
     return made;
 }
 
-std::unique_ptr<tk::TextWindow> TestToolkit::createTextWindow(tk::Form& owner, const tk::TextWindowSpec& spec) {
-    auto made = Win32Toolkit::createTextWindow(owner, spec);
+std::unique_ptr<tk::TextWindow> TestToolkit::createTextWindow(tk::Form& owner, const tk::TextWindowOptions& options) {
+    auto made = Win32Toolkit::createTextWindow(owner, options);
     textWindow = dynamic_cast<tk::win32::Win32TextWindow*>(made.get());
     return made;
 }

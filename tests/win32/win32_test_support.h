@@ -66,11 +66,11 @@ class TestToolkit : public tk::win32::Win32Toolkit {
 public:
     TestToolkit();
 
-    std::unique_ptr<tk::Form> createForm(const tk::FormSpec& spec) override;
+    std::unique_ptr<tk::Form> createForm(const tk::FormOptions& options) override;
     std::unique_ptr<tk::Image> createImage(tk::Form& parent, int x, int y, int width, int height) override;
     std::unique_ptr<tk::PopupMenu> createPopupMenu(tk::Form& owner) override;
     std::unique_ptr<tk::TrayIcon> createTrayIcon(tk::Form& owner) override;
-    std::unique_ptr<tk::TextWindow> createTextWindow(tk::Form& owner, const tk::TextWindowSpec& spec) override;
+    std::unique_ptr<tk::TextWindow> createTextWindow(tk::Form& owner, const tk::TextWindowOptions& options) override;
     std::string settingsFilePath() const override;
 
     // Runs `steps`, then closes the meter window unless the steps ended the program, then the loop.

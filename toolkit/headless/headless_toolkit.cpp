@@ -71,7 +71,7 @@ private:
 // ---- Form
 
 HeadlessForm::~HeadlessForm() {
-    toolkit_.record("Form: Destroy(" + spec_.caption + ")");
+    toolkit_.record("Form: Destroy(" + options_.caption + ")");
     if (toolkit_.form == this) toolkit_.form = nullptr;
 }
 
@@ -101,7 +101,7 @@ void HeadlessForm::setEllipticRegion(int left, int top, int right, int bottom) {
 }
 
 bool HeadlessForm::hitTest(int x, int y) const {
-    if (!hasRegion_) return x >= 0 && y >= 0 && x < spec_.clientWidth && y < spec_.clientHeight;
+    if (!hasRegion_) return x >= 0 && y >= 0 && x < options_.clientWidth && y < options_.clientHeight;
     // Pixel centres inside the ellipse inscribed in the region's rectangle.
     const double cx = (region_[0] + region_[2]) / 2.0;
     const double cy = (region_[1] + region_[3]) / 2.0;
@@ -248,9 +248,9 @@ void HeadlessTextWindow::showModal() {
 
 HeadlessToolkit::HeadlessToolkit() = default;
 
-std::unique_ptr<Form> HeadlessToolkit::createForm(const FormSpec& spec) {
-    auto created = std::make_unique<HeadlessForm>(*this, spec);
-    record("Form: Create(" + spec.caption + ")");
+std::unique_ptr<Form> HeadlessToolkit::createForm(const FormOptions& options) {
+    auto created = std::make_unique<HeadlessForm>(*this, options);
+    record("Form: Create(" + options.caption + ")");
     if (form == nullptr) form = created.get();
     return created;
 }
@@ -279,9 +279,9 @@ std::unique_ptr<TrayIcon> HeadlessToolkit::createTrayIcon(Form&) {
     return created;
 }
 
-std::unique_ptr<TextWindow> HeadlessToolkit::createTextWindow(Form& owner, const TextWindowSpec& spec) {
-    auto created = std::make_unique<HeadlessTextWindow>(*this, owner, spec);
-    record("TextWindow: Create(" + spec.caption + ")");
+std::unique_ptr<TextWindow> HeadlessToolkit::createTextWindow(Form& owner, const TextWindowOptions& options) {
+    auto created = std::make_unique<HeadlessTextWindow>(*this, owner, options);
+    record("TextWindow: Create(" + options.caption + ")");
     textWindow = created.get();
     return created;
 }

@@ -19,7 +19,7 @@ class HeadlessToolkit;
 
 class HeadlessForm : public Form {
 public:
-    HeadlessForm(HeadlessToolkit& toolkit, FormSpec spec) : toolkit_(toolkit), spec_(std::move(spec)) {}
+    HeadlessForm(HeadlessToolkit& toolkit, FormOptions options) : toolkit_(toolkit), options_(std::move(options)) {}
     ~HeadlessForm() override;
 
     int top() const override { return top_; }
@@ -38,7 +38,7 @@ public:
     void show() override;
     bool visible() const override { return visible_; }
 
-    const FormSpec& spec() const { return spec_; }
+    const FormOptions& options() const { return options_; }
     bool topMost() const { return (exStyle_ & kExTopmost) != 0; }
     // Whether a window point lies in the elliptic region (the whole window when none was set).
     bool hitTest(int x, int y) const;
@@ -46,7 +46,7 @@ public:
 
 private:
     HeadlessToolkit& toolkit_;
-    FormSpec spec_;
+    FormOptions options_;
     int top_ = 0;
     int left_ = 0;
     WindowState state_ = WindowState::Normal;
@@ -169,21 +169,21 @@ private:
 
 class HeadlessTextWindow : public TextWindow {
 public:
-    HeadlessTextWindow(HeadlessToolkit& toolkit, Form& owner, TextWindowSpec spec)
-        : toolkit_(toolkit), owner_(owner), spec_(std::move(spec)) {}
+    HeadlessTextWindow(HeadlessToolkit& toolkit, Form& owner, TextWindowOptions options)
+        : toolkit_(toolkit), owner_(owner), options_(std::move(options)) {}
     ~HeadlessTextWindow() override;
 
     bool visible() const override { return visible_; }
     void setFocus() override;
     void showModal() override;
 
-    const TextWindowSpec& spec() const { return spec_; }
+    const TextWindowOptions& options() const { return options_; }
     Form& owner() { return owner_; }
 
 private:
     HeadlessToolkit& toolkit_;
     Form& owner_;
-    TextWindowSpec spec_;
+    TextWindowOptions options_;
     bool visible_ = false;
 };
 
@@ -195,12 +195,12 @@ class HeadlessToolkit : public Toolkit {
 public:
     HeadlessToolkit();
 
-    std::unique_ptr<Form> createForm(const FormSpec& spec) override;
+    std::unique_ptr<Form> createForm(const FormOptions& options) override;
     std::unique_ptr<Image> createImage(Form& parent, int x, int y, int width, int height) override;
     std::unique_ptr<Timer> createTimer(Form& owner) override;
     std::unique_ptr<PopupMenu> createPopupMenu(Form& owner) override;
     std::unique_ptr<TrayIcon> createTrayIcon(Form& owner) override;
-    std::unique_ptr<TextWindow> createTextWindow(Form& owner, const TextWindowSpec& spec) override;
+    std::unique_ptr<TextWindow> createTextWindow(Form& owner, const TextWindowOptions& options) override;
     std::unique_ptr<SettingsFile> openSettingsFile(const std::string& fileName) override;
     std::string settingsFilePath() const override { return settingsPath; }
     std::string exePath() const override { return exe; }

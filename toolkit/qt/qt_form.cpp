@@ -36,9 +36,9 @@ void FormWidget::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
-QtForm::QtForm(const FormSpec& spec) : widget_(std::make_unique<FormWidget>(*this)) {
-    widget_->setWindowTitle(QString::fromStdString(spec.caption));
-    widget_->resize(spec.clientWidth, spec.clientHeight);
+QtForm::QtForm(const FormOptions& options) : widget_(std::make_unique<FormWidget>(*this)) {
+    widget_->setWindowTitle(QString::fromStdString(options.caption));
+    widget_->resize(options.clientWidth, options.clientHeight);
     widget_->setMouseTracking(true);
 }
 

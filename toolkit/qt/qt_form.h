@@ -26,7 +26,7 @@ private:
 
 class QtForm final : public Form {
 public:
-    explicit QtForm(const FormSpec& spec);
+    explicit QtForm(const FormOptions& options);
     ~QtForm() override;
 
     QWidget& widget() { return *widget_; }

@@ -11,7 +11,7 @@ namespace tk::qt {
 
 class QtTextWindow final : public TextWindow {
 public:
-    QtTextWindow(QWidget& owner, const TextWindowSpec& spec);
+    QtTextWindow(QWidget& owner, const TextWindowOptions& options);
     ~QtTextWindow() override;
 
     bool visible() const override { return dialog_.isVisible(); }

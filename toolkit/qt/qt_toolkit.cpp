@@ -120,8 +120,8 @@ void QtToolkit::endSessionRequested() {
     quitMessageLoop();
 }
 
-std::unique_ptr<Form> QtToolkit::createForm(const FormSpec& spec) {
-    auto form = std::make_unique<QtForm>(spec);
+std::unique_ptr<Form> QtToolkit::createForm(const FormOptions& options) {
+    auto form = std::make_unique<QtForm>(options);
     if (!mainForm_) mainForm_ = form.get();  // the first form is the main window, as in VCL
     return form;
 }
@@ -136,8 +136,8 @@ std::unique_ptr<PopupMenu> QtToolkit::createPopupMenu(Form&) { return std::make_
 
 std::unique_ptr<TrayIcon> QtToolkit::createTrayIcon(Form&) { return std::make_unique<QtTrayIcon>(); }
 
-std::unique_ptr<TextWindow> QtToolkit::createTextWindow(Form& owner, const TextWindowSpec& spec) {
-    return std::make_unique<QtTextWindow>(qtForm(owner).widget(), spec);
+std::unique_ptr<TextWindow> QtToolkit::createTextWindow(Form& owner, const TextWindowOptions& options) {
+    return std::make_unique<QtTextWindow>(qtForm(owner).widget(), options);
 }
 
 std::unique_ptr<SettingsFile> QtToolkit::openSettingsFile(const std::string& fileName) {

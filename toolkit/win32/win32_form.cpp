@@ -32,11 +32,11 @@ BOOL CALLBACK collectVisibleOwned(HWND window, LPARAM data) {
 
 }  // namespace
 
-Win32Form::Win32Form(Win32Toolkit& toolkit, const wchar_t* className, const FormSpec& spec) : toolkit_(toolkit) {
+Win32Form::Win32Form(Win32Toolkit& toolkit, const wchar_t* className, const FormOptions& options) : toolkit_(toolkit) {
     // No border: the window rectangle is the client rectangle. The primary monitor's top-left
     // corner is the virtual desktop's origin.
-    createWindow(0, className, toWide(spec.caption).c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0, spec.clientWidth,
-                 spec.clientHeight, nullptr);
+    createWindow(0, className, toWide(options.caption).c_str(), WS_POPUP | WS_CLIPCHILDREN, 0, 0, options.clientWidth,
+                 options.clientHeight, nullptr);
     toolkit_.registerForm(this);
 }
 

@@ -24,7 +24,7 @@ static_assert(kMoveByCaption == (SC_MOVE | HTCAPTION));
 
 class Win32Form : public Form, public WindowBase {
 public:
-    Win32Form(Win32Toolkit& toolkit, const wchar_t* className, const FormSpec& spec);
+    Win32Form(Win32Toolkit& toolkit, const wchar_t* className, const FormOptions& options);
     ~Win32Form() override;
 
     int top() const override;

@@ -20,10 +20,10 @@ int scaled(int value) {
 
 }  // namespace
 
-Win32TextWindow::Win32TextWindow(const wchar_t* className, HWND owner, const TextWindowSpec& spec) : owner_(owner) {
-    RECT frame{0, 0, scaled(spec.clientWidth), scaled(spec.clientHeight)};
+Win32TextWindow::Win32TextWindow(const wchar_t* className, HWND owner, const TextWindowOptions& options) : owner_(owner) {
+    RECT frame{0, 0, scaled(options.clientWidth), scaled(options.clientHeight)};
     AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
-    createWindow(0, className, toWide(spec.caption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+    createWindow(0, className, toWide(options.caption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                  frame.right - frame.left, frame.bottom - frame.top, owner);
 
     RECT client{};
@@ -32,15 +32,15 @@ Win32TextWindow::Win32TextWindow(const wchar_t* className, HWND owner, const Tex
                             nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!edit_) throw std::runtime_error("creating the edit control failed");
 
-    font_.reset(CreateFontW(scaled(spec.fontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+    font_.reset(CreateFontW(scaled(options.fontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                            toWide(spec.fontName).c_str()));
+                            toWide(options.fontName).c_str()));
     if (font_) SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
 
     std::string text;
-    for (std::size_t i = 0; i < spec.lines.size(); ++i) {
+    for (std::size_t i = 0; i < options.lines.size(); ++i) {
         if (i) text += "\r\n";
-        text += spec.lines[i];
+        text += options.lines[i];
     }
     SetWindowTextW(edit_, toWide(text).c_str());
     SendMessageW(edit_, EM_SETSEL, 0, 0);

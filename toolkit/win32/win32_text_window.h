@@ -12,7 +12,7 @@ namespace tk::win32 {
 
 class Win32TextWindow : public TextWindow, public WindowBase {
 public:
-    Win32TextWindow(const wchar_t* className, HWND owner, const TextWindowSpec& spec);
+    Win32TextWindow(const wchar_t* className, HWND owner, const TextWindowOptions& options);
     ~Win32TextWindow() override;
 
     bool visible() const override;

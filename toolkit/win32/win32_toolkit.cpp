@@ -41,8 +41,8 @@ Win32Toolkit::Win32Toolkit(NotifyIconFunction notifyIcon)
 
 Win32Toolkit::~Win32Toolkit() = default;
 
-std::unique_ptr<Form> Win32Toolkit::createForm(const FormSpec& spec) {
-    return std::make_unique<Win32Form>(*this, formClass_.name(), spec);
+std::unique_ptr<Form> Win32Toolkit::createForm(const FormOptions& options) {
+    return std::make_unique<Win32Form>(*this, formClass_.name(), options);
 }
 
 std::unique_ptr<Image> Win32Toolkit::createImage(Form& parent, int x, int y, int width, int height) {
@@ -60,8 +60,8 @@ std::unique_ptr<TrayIcon> Win32Toolkit::createTrayIcon(Form& owner) {
     return std::make_unique<Win32TrayIcon>(trayClass_.name(), dynamic_cast<Win32Form&>(owner), notifyIcon_);
 }
 
-std::unique_ptr<TextWindow> Win32Toolkit::createTextWindow(Form& owner, const TextWindowSpec& spec) {
-    return std::make_unique<Win32TextWindow>(textClass_.name(), dynamic_cast<Win32Form&>(owner).hwnd(), spec);
+std::unique_ptr<TextWindow> Win32Toolkit::createTextWindow(Form& owner, const TextWindowOptions& options) {
+    return std::make_unique<Win32TextWindow>(textClass_.name(), dynamic_cast<Win32Form&>(owner).hwnd(), options);
 }
 
 std::unique_ptr<SettingsFile> Win32Toolkit::openSettingsFile(const std::string& fileName) {

@@ -22,12 +22,12 @@ public:
     explicit Win32Toolkit(NotifyIconFunction notifyIcon = &Shell_NotifyIconW);
     ~Win32Toolkit() override;
 
-    std::unique_ptr<Form> createForm(const FormSpec& spec) override;
+    std::unique_ptr<Form> createForm(const FormOptions& options) override;
     std::unique_ptr<Image> createImage(Form& parent, int x, int y, int width, int height) override;
     std::unique_ptr<Timer> createTimer(Form& owner) override;
     std::unique_ptr<PopupMenu> createPopupMenu(Form& owner) override;
     std::unique_ptr<TrayIcon> createTrayIcon(Form& owner) override;
-    std::unique_ptr<TextWindow> createTextWindow(Form& owner, const TextWindowSpec& spec) override;
+    std::unique_ptr<TextWindow> createTextWindow(Form& owner, const TextWindowOptions& options) override;
 
     std::unique_ptr<SettingsFile> openSettingsFile(const std::string& fileName) override;
     std::string settingsFilePath() const override;
