@@ -3,32 +3,19 @@
 #include <QApplication>
 #include <QWidget>
 #include <cstdlib>
-#include <cstring>
-
 #include <benchmark/benchmark.h>
 
+#include "bench/frame_bench_support.h"
+
 #include "meter/dial_renderer.h"
-#include "resources/dial_face.h"
 #include "toolkit/qt/qt_image.h"
 
 namespace {
 
-const tk::Bitmap& face() {
-    static const tk::Bitmap picture = resources::dialFace();
-    return picture;
-}
+using bench::face;
+using bench::movingLevel;
 
-// A level that moves every frame, so the needles never stand still.
-long double movingLevel(int frame, int phase) { return static_cast<long double>((frame * 7 + phase) % 101); }
-
-void BM_FaceCopy(benchmark::State& state) {
-    tk::Bitmap target(100, 100);
-    for (auto _ : state) {
-        std::memcpy(target.data(), face().data(), sizeof(std::uint32_t) * 100 * 100);
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
-    }
-}
+void BM_FaceCopy(benchmark::State& state) { bench::faceCopy(state); }
 BENCHMARK(BM_FaceCopy);
 
 // The frame composed in the QtImage's own buffer: face with captions, two needles.
