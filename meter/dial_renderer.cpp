@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "meter/needle_end_table.h"
 #include "meter/needle_geometry.h"
 
 namespace meter {
@@ -22,16 +23,6 @@ float advance(float& shown, long double level) {
     return shown;
 }
 
-// The end point for a shown value, from the angle only when the value or the pivot changed.
-template <typename Angle>
-FrameCache::KnownEnd& endFor(FrameCache::KnownEnd& end, float shown, int cx, int cy, Angle angle) {
-    if (!end.known || end.shown != shown || end.cx != cx || end.cy != cy) {
-        const NeedleEnd at = needleEnd(kNeedleLength, cx, cy, angle(shown));
-        end = FrameCache::KnownEnd{true, shown, cx, cy, at.x, at.y};
-    }
-    return end;
-}
-
 void drawCaptions(tk::Canvas& canvas) {
     canvas.setFont(tk::Font{tk::kBlack, kCaptionFontName, kCaptionFontHeight});
     canvas.setBrushStyle(tk::BrushStyle::Clear);
@@ -47,9 +38,8 @@ void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, Fr
 
     const int cx = image.width() / 2;
     const int cy = image.height() / 2;
-    const FrameCache::KnownEnd& right =
-        endFor(cache.rightEnd, advance(needles.shownR, kakudoR), cx, cy, rightNeedleAngle);
-    const FrameCache::KnownEnd& left = endFor(cache.leftEnd, advance(needles.shownL, kakudoL), cx, cy, leftNeedleAngle);
+    const NeedleEnd right = rightNeedleEnds().at(advance(needles.shownR, kakudoR), cx, cy);
+    const NeedleEnd left = leftNeedleEnds().at(advance(needles.shownL, kakudoL), cx, cy);
     const int ends[4] = {right.x, right.y, left.x, left.y};
 
     if (cache.onScreen && cache.face == face && std::equal(ends, ends + 4, cache.ends)) return;

@@ -19,18 +19,6 @@ struct FrameCache {
     tk::Bitmap captionedFace;
     bool onScreen = false;  // the image shows the frame described below
     int ends[4] = {0, 0, 0, 0};  // right x, y, left x, y
-    // The last end point worked out for each needle and what it was worked out from: a needle
-    // that stands still costs no trigonometry.
-    struct KnownEnd {
-        bool known = false;
-        float shown = 0.0f;
-        int cx = 0;
-        int cy = 0;
-        int x = 0;
-        int y = 0;
-    };
-    KnownEnd rightEnd;
-    KnownEnd leftEnd;
 };
 
 constexpr tk::Color kRightNeedleColor = tk::kBlue;

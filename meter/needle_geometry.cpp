@@ -34,10 +34,4 @@ int hariY(int length, int centre, long double angle) {
     return centre + static_cast<int>(std::rint(-std::cos(angle) * length));
 }
 
-NeedleEnd needleEnd(int length, int cx, int cy, long double angle) {
-    const long double sine = std::sin(angle);
-    const long double cosine = std::cos(angle);
-    return {cx + static_cast<int>(std::rint(sine * length)), cy + static_cast<int>(std::rint(-cosine * length))};
-}
-
 }  // namespace meter

@@ -27,13 +27,4 @@ long double leftNeedleAngle(float shown);
 int hariX(int length, int centre, long double angle);
 int hariY(int length, int centre, long double angle);
 
-struct NeedleEnd {
-    int x = 0;
-    int y = 0;
-};
-
-// hariX and hariY of the same angle together: the same arithmetic, with the sine and the cosine
-// taken side by side so that the compiler can share their range reduction (the costly part).
-NeedleEnd needleEnd(int length, int cx, int cy, long double angle);
-
 }  // namespace meter

@@ -46,19 +46,6 @@ TEST(NeedleGeometry, EndPointsForLevels) {
     }
 }
 
-TEST(NeedleGeometry, NeedleEndAgreesWithHariXAndHariYEverywhere) {
-    // The renderer takes sine and cosine together; every shown value must land where the two
-    // separate functions put it, to the pixel.
-    for (int tenth = 0; tenth <= 1000; ++tenth) {
-        const float shown = static_cast<float>(tenth) / 10.0f;
-        for (long double angle : {rightNeedleAngle(shown), leftNeedleAngle(shown)}) {
-            const NeedleEnd end = needleEnd(kNeedleLength, 50, 50, angle);
-            ASSERT_EQ(end.x, hariX(kNeedleLength, 50, angle)) << "shown " << shown;
-            ASSERT_EQ(end.y, hariY(kNeedleLength, 50, angle)) << "shown " << shown;
-        }
-    }
-}
-
 TEST(NeedleGeometry, ClampsLevelsIntoRange) {
     EXPECT_EQ(clampLevel(150.0L), 100.0L);
     EXPECT_EQ(clampLevel(-5.0L), 0.0L);
