@@ -12,12 +12,15 @@
 
 namespace {
 
-// The peak stream as shipped, unless a benchmark asks for another fragment size to compare.
+// The peak stream as shipped, unless a benchmark asks for a smaller fragment to compare. Never
+// a larger one: PipeWire 0.3.65's pulse server crashes under a 100 Hz peak stream of 5 frames or
+// more per fragment, taking everyone's sound with it.
 audio::pulse::PeakStreamSettings peakStreamSettings() {
     audio::pulse::PeakStreamSettings settings;
     if (const char* frames = std::getenv("ONDRAVELT_PEAK_FRAGMENT_FRAMES")) {
         const long n = std::strtol(frames, nullptr, 10);
-        if (n >= 1 && n <= 100) settings.framesPerFragment = static_cast<unsigned>(n);
+        if (n >= 1 && n <= static_cast<long>(settings.framesPerFragment))
+            settings.framesPerFragment = static_cast<unsigned>(n);
     }
     return settings;
 }
