@@ -20,6 +20,12 @@ public:
     virtual Status GetMeteringChannelCount(std::uint32_t* count) = 0;
     // Fills `count` values, one per channel in the platform's channel order.
     virtual Status GetChannelsPeakValues(std::uint32_t count, float* peaks) = 0;
+
+    // Lets a caller stop polling while nothing changes. The meter calls `wake` once, from any
+    // thread, as soon as a read would give other values than the previous read gave (at once if
+    // that is already so). An empty `wake` cancels; once this returns, a cancelled `wake` is
+    // never called. False: this meter cannot tell, keep polling.
+    virtual bool notifyOnChange(std::function<void()> /*wake*/) { return false; }
 };
 
 // Obtains the peak meter of the default playback device; empty when there is none.

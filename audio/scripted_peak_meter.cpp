@@ -4,6 +4,26 @@
 
 namespace audio {
 
+void ScriptedPeakMeter::pushReading(std::vector<float> peaks) {
+    readings_.push_back(std::move(peaks));
+    wakeIfChanged();
+}
+
+bool ScriptedPeakMeter::notifyOnChange(std::function<void()> wake) {
+    if (!offersNotices_) return false;
+    calls_.push_back(wake ? "notifyOnChange" : "notifyOnChange(cancel)");
+    wake_ = std::move(wake);
+    wakeIfChanged();
+    return true;
+}
+
+void ScriptedPeakMeter::wakeIfChanged() {
+    if (!wake_ || readings_.empty() || readings_.front() == last_) return;
+    const std::function<void()> wake = std::move(wake_);
+    wake_ = nullptr;
+    wake();
+}
+
 Status ScriptedPeakMeter::GetMeteringChannelCount(std::uint32_t* count) {
     calls_.push_back("GetMeteringChannelCount");
     if (failCount_) return kFail;

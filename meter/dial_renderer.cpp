@@ -34,15 +34,20 @@ void drawCaptions(tk::Canvas& canvas) {
 
 void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, FrameCache& cache,
               long double kakudoL, long double kakudoR) {
+    cache.still = false;
     if (face == nullptr) return;
 
+    const NeedleState before = needles;
     const int cx = image.width() / 2;
     const int cy = image.height() / 2;
     const NeedleEnd right = rightNeedleEnds().at(advance(needles.shownR, kakudoR), cx, cy);
     const NeedleEnd left = leftNeedleEnds().at(advance(needles.shownL, kakudoL), cx, cy);
     const int ends[4] = {right.x, right.y, left.x, left.y};
 
-    if (cache.onScreen && cache.face == face && std::equal(ends, ends + 4, cache.ends)) return;
+    if (cache.onScreen && cache.face == face && std::equal(ends, ends + 4, cache.ends)) {
+        cache.still = needles.shownR == before.shownR && needles.shownL == before.shownL;
+        return;
+    }
 
     tk::Canvas& canvas = image.canvas();
     if (cache.face == face && !cache.captionedFace.empty()) {

@@ -19,6 +19,9 @@ struct FrameCache {
     tk::Bitmap captionedFace;
     bool onScreen = false;  // the image shows the frame described below
     int ends[4] = {0, 0, 0, 0};  // right x, y, left x, y
+    // The last frame changed nothing, neither the needles' values nor the picture: with the same
+    // levels, every later frame would do the same nothing until the levels change.
+    bool still = false;
 };
 
 constexpr tk::Color kRightNeedleColor = tk::kBlue;

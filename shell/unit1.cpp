@@ -53,6 +53,8 @@ TForm1::TForm1(TApplication& application, audio::PeakMeterAcquirer acquirePeakMe
 }
 
 TForm1::~TForm1() {
+    // The meter outlives this window: it must not wake a timer that is gone.
+    if (Unit1::peakMeter) Unit1::peakMeter->notifyOnChange(nullptr);
     // Components go before their window: the timer stops and the tray icon leaves the tray.
     TrayIcon1.reset();
     PopupMenu1.reset();
@@ -144,10 +146,18 @@ void TForm1::FormCreate(void* /*Sender*/) {
 void TForm1::Timer1Timer(void* /*Sender*/) {
     // A tick reports nothing: whatever fails, the next tick starts afresh.
     try {
-        meter::runMeterTick(Unit1::peakMeter.get(),
-                            [this](long double left, long double right) { drawHari(this, left, right); });
+        const bool drawn = meter::runMeterTick(
+            Unit1::peakMeter.get(), [this](long double left, long double right) { drawHari(this, left, right); });
+        if (drawn && Unit1::frameCache.still) sleepUntilLevelsChange();
     } catch (...) {
     }
+}
+
+void TForm1::sleepUntilLevelsChange() {
+    // Ticks with the same levels would change nothing on screen nor in the needles' values, so a
+    // meter that can say when its levels change saves the idle machine a hundred wake-ups a second.
+    tk::Timer* timer = Timer1.get();
+    if (Unit1::peakMeter->notifyOnChange([timer] { timer->wakeFromAnyThread(); })) Timer1->setEnabled(false);
 }
 
 void TForm1::drawHari(void* /*Sender*/, long double kakudoL, long double kakudoR) {

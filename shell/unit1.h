@@ -101,6 +101,7 @@ public:
 private:
     void loadComponents();
     void toggleMinimized();
+    void sleepUntilLevelsChange();
 
     TApplication& application_;
     tk::Toolkit& toolkit_;

@@ -87,6 +87,31 @@ TEST_F(DialRenderer, AFrameIdenticalToTheOneOnScreenPaintsNothing) {
     EXPECT_EQ(image.repaints(), 3);
 }
 
+TEST_F(DialRenderer, IsStillOnlyOnceNeitherPixelsNorNeedleValuesChange) {
+    draw(&face, 50, 50);
+    EXPECT_FALSE(cache.still);  // painted
+    draw(&face, 50, 50);
+    EXPECT_TRUE(cache.still);
+
+    // A needle sinking by less than a pixel paints nothing, but is not still until its value
+    // settles: stopping earlier would freeze it short of where later frames would take it.
+    draw(&face, 50, 49.9L);
+    bool sawUnpaintedButSinking = false;
+    float previous = needles.shownR;
+    for (int frame = 0; frame < 10000 && !cache.still; ++frame) {
+        const int repaints = image.repaints();
+        previous = needles.shownR;
+        draw(&face, 50, 49.9L);
+        sawUnpaintedButSinking = sawUnpaintedButSinking || (image.repaints() == repaints && !cache.still);
+    }
+    EXPECT_TRUE(cache.still);
+    EXPECT_TRUE(sawUnpaintedButSinking);
+    EXPECT_EQ(needles.shownR, previous);
+
+    draw(nullptr, 50, 49.6L);
+    EXPECT_FALSE(cache.still);  // nothing was drawn, so nothing is known
+}
+
 TEST_F(DialRenderer, CaptionsAreLaidOutOnceAndKeptWithTheFace) {
     draw(&face, 10, 10);
     const tk::Bitmap firstFrameFace = face;

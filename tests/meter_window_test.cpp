@@ -141,6 +141,50 @@ TEST_F(MeterWindow, WithoutAMeterTicksRunAndNothingIsDrawn) {
     EXPECT_TRUE(toolkit.errorBoxes.empty());
 }
 
+TEST_F(MeterWindow, TheTimerSleepsWhileTheDialRestsWhenTheMeterCanWakeIt) {
+    start();
+    meter->offerChangeNotices(true);
+    meter->pushReading({0.5f, 0.2f});
+    toolkit.timer->fire();
+    EXPECT_TRUE(toolkit.timer->enabled()) << "a frame was painted: not at rest yet";
+    toolkit.timer->fire();
+    EXPECT_FALSE(toolkit.timer->enabled());
+    EXPECT_TRUE(meter->waiting());
+
+    // Other levels wake it, and the tick comes at once rather than a period later.
+    meter->pushReading({0.8f, 0.2f});
+    ASSERT_TRUE(toolkit.timer->deliverWake());
+    EXPECT_TRUE(toolkit.timer->enabled());
+    EXPECT_EQ(toolkit.image->repaints(), 2);
+    EXPECT_EQ(Unit1::needles.shownL, 80.0f);
+
+    // A falling needle keeps the timer going until its value has settled, not just its pixels.
+    meter->pushReading({0.0f, 0.2f});
+    int ticks = 0;
+    float previous = -1;
+    while (toolkit.timer->enabled() && ticks < 100000) {
+        previous = Unit1::needles.shownL;
+        toolkit.timer->fire();
+        ++ticks;
+    }
+    EXPECT_FALSE(toolkit.timer->enabled());
+    EXPECT_GT(ticks, 100);
+    EXPECT_EQ(Unit1::needles.shownL, previous);
+    EXPECT_LT(Unit1::needles.shownL, 1e-30f);
+
+    // The meter outlives the window and must not wake a timer that is gone.
+    form1.reset();
+    EXPECT_FALSE(meter->waiting());
+}
+
+TEST_F(MeterWindow, TheTimerKeepsRunningWhenTheMeterCannotWakeIt) {
+    start();
+    meter->pushReading({0.5f, 0.2f});
+    for (int i = 0; i < 5; ++i) toolkit.timer->fire();
+    EXPECT_TRUE(toolkit.timer->enabled());
+    EXPECT_EQ(toolkit.image->repaints(), 1);
+}
+
 TEST_F(MeterWindow, ANaNPeakLeavesThePreviousFrame) {
     start();
     meter->pushReading({0.3f, 0.6f});

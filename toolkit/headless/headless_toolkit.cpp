@@ -199,6 +199,15 @@ void HeadlessTimer::fire() {
     if (enabled_ && onTimer) onTimer();
 }
 
+bool HeadlessTimer::deliverWake() {
+    if (!wakePending_.exchange(false)) return false;
+    if (enabled_) return true;
+    enabled_ = true;
+    toolkit_.record("Timer: Woken");
+    if (onTimer) onTimer();
+    return true;
+}
+
 // ---- Tray icon
 
 HeadlessTrayIcon::~HeadlessTrayIcon() {

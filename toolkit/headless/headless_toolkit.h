@@ -3,6 +3,7 @@
 // would, supplies monitors and settings storage, and can be told to fail a settings write.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -130,15 +131,19 @@ public:
     void setInterval(unsigned milliseconds) override { interval_ = milliseconds; }
     void setEnabled(bool enabled) override;
     bool enabled() const override { return enabled_; }
+    void wakeFromAnyThread() override { wakePending_.store(true); }
 
     unsigned interval() const { return interval_; }
     // One period elapsed: raises onTimer when the timer runs.
     void fire();
+    // The UI thread's loop gets to a wake asked for from another thread; false if none was asked.
+    bool deliverWake();
 
 private:
     HeadlessToolkit& toolkit_;
     unsigned interval_ = 1000;
     bool enabled_ = false;
+    std::atomic<bool> wakePending_{false};
 };
 
 class HeadlessTrayIcon : public TrayIcon {

@@ -28,6 +28,19 @@ public:
         }
     }
     bool enabled() const override { return timer_.isActive(); }
+    void wakeFromAnyThread() override {
+        // Queued to the timer's own thread; Qt drops the call if the timer is gone by then.
+        QMetaObject::invokeMethod(
+            &timer_,
+            [this] {
+                if (timer_.isActive()) return;
+                timer_.start();
+                ++frameCounters().ticks;
+                ++frameCounters().wakes;
+                if (onTimer) onTimer();
+            },
+            Qt::QueuedConnection);
+    }
 
 private:
     QTimer timer_;

@@ -27,7 +27,20 @@ void Win32Timer::setEnabled(bool enabled) {
     arm();
 }
 
+void Win32Timer::wakeFromAnyThread() {
+    // Posting is the one thing another thread may do with our window; the UI thread does the rest.
+    if (hwnd()) PostMessageW(hwnd(), kWakeMessage, 0, 0);
+}
+
 LRESULT Win32Timer::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kWakeMessage) {
+        if (!enabled_) {
+            enabled_ = true;
+            arm();
+            if (onTimer) onTimer();
+        }
+        return 0;
+    }
     if (message == WM_TIMER && wParam == kTimerId) {
         if (enabled_ && onTimer) onTimer();
         return 0;

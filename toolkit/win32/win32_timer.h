@@ -14,12 +14,14 @@ public:
     void setInterval(unsigned milliseconds) override;
     void setEnabled(bool enabled) override;
     bool enabled() const override { return enabled_; }
+    void wakeFromAnyThread() override;
 
 protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     static constexpr UINT_PTR kTimerId = 1;
+    static constexpr UINT kWakeMessage = WM_APP + 1;
     void arm();
 
     unsigned interval_ = 1000;
