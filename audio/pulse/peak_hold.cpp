@@ -2,21 +2,40 @@
 
 namespace audio::pulse {
 
-PeakHold::PeakHold(std::size_t channels) : pending_(new std::atomic<float>[channels]), last_(channels, 0.0f) {
-    for (std::size_t i = 0; i < channels; ++i) pending_[i].store(kNothing, std::memory_order_relaxed);
-}
+PeakHold::PeakHold(std::size_t channels) : channels_(channels), slots_(new Channel[channels]) {}
 
 void PeakHold::add(std::size_t channel, float peak) {
-    std::atomic<float>& slot = pending_[channel];
-    float seen = slot.load(std::memory_order_relaxed);
-    while (peak > seen && !slot.compare_exchange_weak(seen, peak, std::memory_order_relaxed)) {
+    Channel& slot = slots_[channel];
+    float seen = slot.pending.load();
+    while (peak > seen && !slot.pending.compare_exchange_weak(seen, peak)) {
     }
+    slot.silent.store(false);
+}
+
+void PeakHold::fallSilent() {
+    for (std::size_t c = 0; c < channels_; ++c) slots_[c].silent.store(true);
 }
 
 float PeakHold::take(std::size_t channel) {
-    const float peak = pending_[channel].exchange(kNothing, std::memory_order_relaxed);
-    if (peak != kNothing) last_[channel] = peak;
-    return last_[channel];
+    Channel& slot = slots_[channel];
+    const float peak = slot.pending.exchange(kNothing);
+    if (peak != kNothing) {
+        slot.last.store(peak);
+    } else if (slot.silent.exchange(false)) {
+        slot.last.store(0.0f);
+    }
+    return slot.last.load();
+}
+
+bool PeakHold::changed() const {
+    for (std::size_t c = 0; c < channels_; ++c) {
+        const Channel& slot = slots_[c];
+        const float last = slot.last.load();
+        const float peak = slot.pending.load();
+        if (peak != kNothing && peak != last) return true;
+        if (slot.silent.load() && last != 0.0f) return true;
+    }
+    return false;
 }
 
 }  // namespace audio::pulse

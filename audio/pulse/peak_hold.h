@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 namespace audio::pulse {
 
@@ -14,19 +13,33 @@ class PeakHold {
 public:
     explicit PeakHold(std::size_t channels);
 
-    std::size_t channels() const { return last_.size(); }
+    std::size_t channels() const { return channels_; }
 
-    // Any one thread may add; `peak` must not be negative.
+    // Any one thread may add and fall silent; `peak` must not be negative.
     void add(std::size_t channel, float peak);
+    // Nothing more will arrive for a while and the output is silent: once what arrived has been
+    // read, reads give 0 rather than the last peak. The next add ends it.
+    void fallSilent();
+
     // Only one thread may take.
     float take(std::size_t channel);
+
+    // Any thread: whether a take now would give another value than the previous take gave on some
+    // channel.
+    bool changed() const;
 
 private:
     static_assert(std::atomic<float>::is_always_lock_free, "the sound server thread must never wait for the UI thread");
     static constexpr float kNothing = -1.0f;
 
-    std::unique_ptr<std::atomic<float>[]> pending_;  // kNothing: no peak since the last take
-    std::vector<float> last_;
+    struct Channel {
+        std::atomic<float> pending{kNothing};  // kNothing: no peak since the last take
+        std::atomic<float> last{0.0f};         // what the last take gave
+        std::atomic<bool> silent{false};       // reads fall to 0 once pending is taken
+    };
+
+    std::size_t channels_;
+    std::unique_ptr<Channel[]> slots_;
 };
 
 }  // namespace audio::pulse

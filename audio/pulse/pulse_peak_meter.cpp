@@ -1,5 +1,5 @@
-// The peak stream runs on its own pa_threaded_mainloop; the only things its thread shares with
-// the UI thread are the atomic peaks and the atomic "gone" flag.
+// The peak stream runs on its own pa_threaded_mainloop; what its thread shares with the UI thread
+// is the atomic peaks, the atomic "gone" flags and the wake-up the UI thread may leave with it.
 #include "audio/pulse/pulse_peak_meter.h"
 
 #include <pulse/pulseaudio.h>
@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "audio/pulse/peak_hold.h"
@@ -87,6 +89,8 @@ private:
 
 struct SinkFacts {
     bool found = false;
+    std::uint32_t index = PA_INVALID_INDEX;
+    pa_sink_state_t state = PA_SINK_INVALID_STATE;
     std::string monitorSource;
     pa_channel_map channelMap{};
 };
@@ -109,15 +113,26 @@ public:
     bool open(const PeakStreamSettings& settings);
 
     Status GetMeteringChannelCount(std::uint32_t* count) override {
-        if (!count || gone_.load()) return kFail;
+        if (!count || isGone()) return kFail;
         *count = static_cast<std::uint32_t>(hold_->channels());
         return kOk;
     }
 
     Status GetChannelsPeakValues(std::uint32_t count, float* peaks) override {
-        if (!peaks || gone_.load() || count != hold_->channels()) return kFail;
+        if (!peaks || isGone() || count != hold_->channels()) return kFail;
         for (std::uint32_t i = 0; i < count; ++i) peaks[i] = hold_->take(i);
         return kOk;
+    }
+
+    bool notifyOnChange(std::function<void()> wake) override {
+        const std::lock_guard<std::mutex> lock(wakeMutex_);
+        wake_ = std::move(wake);
+        armed_.store(static_cast<bool>(wake_));
+        // Pairs with the fence in wakeIfSomethingNew: either that thread sees armed_, or this one
+        // sees what it added.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (wake_ && somethingNew() && armed_.exchange(false)) wake_();
+        return true;
     }
 
 private:
@@ -145,6 +160,20 @@ private:
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
+    static void onServerEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index, void* self);
+    static void onSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
+
+    // Reads fail once the server or the stream is gone; the UI thread notes that it has seen so.
+    bool isGone() {
+        if (!gone_.load()) return false;
+        goneSeen_.store(true);
+        return true;
+    }
+    bool somethingNew() const { return hold_->changed() || (gone_.load() && !goneSeen_.load()); }
+    // Mainloop thread: wakes a waiting UI thread if a read would now give something new.
+    void wakeIfSomethingNew();
+    // Mainloop thread: stops the stream while nothing plays on the sink, and starts it again.
+    void followSinkState(pa_sink_state_t state);
 
     std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> loop_;
     std::unique_ptr<pa_context, ContextDeleter> context_;
@@ -152,17 +181,70 @@ private:
     std::unique_ptr<PeakHold> hold_;
     std::vector<float> chunkPeaks_;  // used by the mainloop thread only
     std::atomic<bool> gone_{false};
+    std::atomic<bool> goneSeen_{false};
+
+    std::uint32_t sinkIndex_ = PA_INVALID_INDEX;  // set before the subscription can use it
+    bool corked_ = false;                         // mainloop thread only, once the stream runs
+
+    std::mutex wakeMutex_;  // held while wake_ changes or is called
+    std::function<void()> wake_;
+    std::atomic<bool> armed_{false};
 };
+
+void PulsePeakMeter::wakeIfSomethingNew() {
+    if (!armed_.load()) return;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!somethingNew()) return;
+    const std::lock_guard<std::mutex> lock(wakeMutex_);
+    if (armed_.exchange(false) && wake_) wake_();
+}
+
+void PulsePeakMeter::followSinkState(pa_sink_state_t state) {
+    if (!stream_) return;
+    // With no stream playing on it, a sink puts out digital silence: the server need not send us
+    // fragments of zeros, 25 times a second, for as long as the machine is quiet.
+    const bool quiet = state == PA_SINK_IDLE || state == PA_SINK_SUSPENDED;
+    if (quiet == corked_) return;
+    corked_ = quiet;
+    if (pa_operation* op = pa_stream_cork(stream_.get(), quiet ? 1 : 0, nullptr, nullptr)) pa_operation_unref(op);
+    if (quiet) {
+        // What the last fragments held is over: the needles go to rest rather than stay up.
+        hold_->fallSilent();
+        wakeIfSomethingNew();
+    }
+}
+
+void PulsePeakMeter::onServerEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index,
+                                   void* self) {
+    auto* meter = static_cast<PulsePeakMeter*>(self);
+    if ((type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK ||
+        (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE || index != meter->sinkIndex_) {
+        return;
+    }
+    if (pa_operation* op = pa_context_get_sink_info_by_index(context, index, &PulsePeakMeter::onSinkInfo, self)) {
+        pa_operation_unref(op);
+    }
+}
+
+void PulsePeakMeter::onSinkInfo(pa_context*, const pa_sink_info* info, int, void* self) {
+    if (info) static_cast<PulsePeakMeter*>(self)->followSinkState(info->state);
+}
 
 void PulsePeakMeter::onContextState(pa_context* context, void* self) {
     auto* meter = static_cast<PulsePeakMeter*>(self);
-    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) meter->gone_.store(true);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+        meter->gone_.store(true);
+        meter->wakeIfSomethingNew();
+    }
     pa_threaded_mainloop_signal(meter->loop_.get(), 0);
 }
 
 void PulsePeakMeter::onStreamState(pa_stream* stream, void* self) {
     auto* meter = static_cast<PulsePeakMeter*>(self);
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) meter->gone_.store(true);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        meter->gone_.store(true);
+        meter->wakeIfSomethingNew();
+    }
     pa_threaded_mainloop_signal(meter->loop_.get(), 0);
 }
 
@@ -174,8 +256,9 @@ void PulsePeakMeter::onRead(pa_stream* stream, std::size_t, void* self) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-        // data is null for a hole in the stream: there is nothing to measure, only to drop.
-        if (data) {
+        // data is null for a hole in the stream: there is nothing to measure, only to drop. Nor is
+        // there in what was under way when the stream was stopped for a silent sink.
+        if (data && !meter->corked_) {
             std::fill(peaks.begin(), peaks.end(), -1.0f);
             const auto* samples = static_cast<const float*>(data);
             const std::size_t count = bytes / sizeof(float) / channels * channels;
@@ -190,6 +273,7 @@ void PulsePeakMeter::onRead(pa_stream* stream, std::size_t, void* self) {
         }
         pa_stream_drop(stream);
     }
+    meter->wakeIfSomethingNew();
 }
 
 bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
@@ -233,6 +317,16 @@ bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
     }
     if (defaultSink.empty()) return false;
 
+    // Before the sink is looked up, so that no change of its state falls between the two.
+    pa_context_set_subscribe_callback(context_.get(), &PulsePeakMeter::onServerEvent, this);
+    {
+        Operation op(pa_context_subscribe(
+            context_.get(), PA_SUBSCRIPTION_MASK_SINK,
+            [](pa_context*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
+            loop_.get()));
+        if (!op || !waitFor(deadline, [&] { return finished(op); })) return false;
+    }
+
     SinkFacts sink;
     {
         struct Call {
@@ -246,6 +340,8 @@ bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
                 auto* c = static_cast<Call*>(userdata);
                 if (info && !c->sink->found && info->monitor_source_name) {
                     c->sink->found = true;
+                    c->sink->index = info->index;
+                    c->sink->state = info->state;
                     c->sink->monitorSource = info->monitor_source_name;
                     c->sink->channelMap = info->channel_map;
                 }
@@ -275,8 +371,12 @@ bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
     buffer.fragsize = static_cast<std::uint32_t>(settings.framesPerFragment * pa_frame_size(&sampleFormat));
     // DONT_MOVE: the meter stays on the device chosen at start-up. DONT_INHIBIT_AUTO_SUSPEND:
     // watching the output must not keep an idle sound card awake.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
-                                                      PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    // START_CORKED: nothing plays on the sink yet; its first change of state starts the stream.
+    corked_ = sink.state == PA_SINK_IDLE || sink.state == PA_SINK_SUSPENDED;
+    sinkIndex_ = sink.index;
+    const auto flags = static_cast<pa_stream_flags_t>(
+        PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND |
+        (corked_ ? PA_STREAM_START_CORKED : 0));
     if (pa_stream_connect_record(stream_.get(), sink.monitorSource.c_str(), &buffer, flags) < 0) return false;
     if (!waitFor(deadline, [this] { return streamSettled(); }) ||
         pa_stream_get_state(stream_.get()) != PA_STREAM_READY) {

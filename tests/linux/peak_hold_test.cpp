@@ -34,6 +34,35 @@ TEST(PeakHold, GivesTheLargestPeakSinceTheLastReadOrTheLastValue) {
     EXPECT_EQ(hold.take(0), 0.1f);
 }
 
+TEST(PeakHold, FallsSilentOnceWhatArrivedIsRead) {
+    PeakHold hold(2);
+    hold.add(0, 0.6f);
+    EXPECT_TRUE(hold.changed());
+    EXPECT_EQ(hold.take(0), 0.6f);
+    EXPECT_EQ(hold.take(1), 0.0f);
+    EXPECT_FALSE(hold.changed());
+    hold.add(0, 0.6f);
+    EXPECT_FALSE(hold.changed()) << "the same peak again changes nothing";
+
+    // The output went silent with a peak still unread: that peak is shown first, then rest.
+    hold.add(0, 0.8f);
+    hold.fallSilent();
+    EXPECT_TRUE(hold.changed());
+    EXPECT_EQ(hold.take(0), 0.8f);
+    EXPECT_EQ(hold.take(1), 0.0f);
+    EXPECT_TRUE(hold.changed()) << "left still has to come down";
+    EXPECT_EQ(hold.take(0), 0.0f);
+    EXPECT_EQ(hold.take(0), 0.0f);
+    EXPECT_FALSE(hold.changed());
+
+    // Sound again: the hold is back to the last peak between fragments.
+    hold.fallSilent();
+    EXPECT_FALSE(hold.changed()) << "already at rest";
+    hold.add(1, 0.3f);
+    EXPECT_EQ(hold.take(1), 0.3f);
+    EXPECT_EQ(hold.take(1), 0.3f);
+}
+
 TEST(PeakHold, KeepsTheMaximumWhileAnotherThreadReads) {
     // The sound server's thread adds a rising ramp with one loud peak in it; however the reads
     // interleave, some read must see the loud peak and no read may see a value never added.

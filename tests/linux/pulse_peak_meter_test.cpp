@@ -1,6 +1,7 @@
 // The PulseAudio level source against a private sound server with null sinks: what start-up gives
 // with and without a server or a sink, the peaks of a known tone per channel, and reads after the
-// server has gone. Skipped where pulseaudio or pacat is not installed.
+// server has gone, the stream stopped while nothing plays, and the wake-ups a sleeping dial gets
+// when the levels change. Skipped where pulseaudio or pacat is not installed.
 #include "audio/pulse/pulse_peak_meter.h"
 
 #include <signal.h>
@@ -12,6 +13,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -104,7 +108,19 @@ public:
             "--channels=" + std::to_string(channels), "--channel-map=" + channelMap, "--device=test", file});
     }
 
+    void stopTone() { tone_.reset(); }
     void kill() { process_.reset(); }
+
+    // Whether the server has our record stream stopped ("Corked: yes").
+    bool streamCorked() const {
+        std::string listing;
+        if (FILE* pipe = ::popen(("PULSE_SERVER=" + address() + " pactl list source-outputs").c_str(), "r")) {
+            char buf[4096];
+            while (std::fgets(buf, sizeof buf, pipe)) listing += buf;
+            ::pclose(pipe);
+        }
+        return listing.find("Corked: yes") != std::string::npos;
+    }
 
 private:
     std::string dir_;
@@ -112,6 +128,44 @@ private:
     std::unique_ptr<Child> process_;
     std::unique_ptr<Child> tone_;
 };
+
+// Counts the meter's wake-ups, which come from its own thread.
+class Waker {
+public:
+    std::function<void()> wake() {
+        return [this] {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++count_;
+            changed_.notify_all();
+        };
+    }
+    bool waitForWake(int previous, std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return count_ > previous; });
+    }
+    int count() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+// Reads until the peaks come near `want` (or a few seconds pass) and returns the last reading.
+std::vector<float> readUntil(audio::PeakMeter& meter, const std::vector<float>& want) {
+    std::vector<float> peaks(want.size(), -1.0f);
+    for (int i = 0; i < 100; ++i) {
+        if (meter.GetChannelsPeakValues(static_cast<std::uint32_t>(peaks.size()), peaks.data()) != kOk) break;
+        bool near = true;
+        for (std::size_t c = 0; c < want.size(); ++c) near = near && std::fabs(peaks[c] - want[c]) < 1e-3f;
+        if (near) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    return peaks;
+}
 
 class PulsePeakMeter : public testing::Test {
 protected:
@@ -203,6 +257,52 @@ TEST_F(PulsePeakMeter, ReadsFailOnceTheServerIsGone) {
     EXPECT_EQ(meter->GetChannelsPeakValues(2, peaks), kFail);
     EXPECT_EQ(peaks[0], -1);
     meter.reset();  // and it goes away cleanly
+}
+
+TEST_F(PulsePeakMeter, StopsTheStreamWhileNothingPlaysAndWakesWhenSoundStartsAndEnds) {
+    PulseServer server("format=float32le rate=48000 channels=2");
+    ASSERT_TRUE(server.ready());
+    auto meter = audio::pulse::acquirePeakMeter(at(server.address()));
+    ASSERT_NE(meter, nullptr);
+    EXPECT_TRUE(server.streamCorked()) << "an idle sink is silent: no fragments of zeros";
+    EXPECT_EQ(readUntil(*meter, {0.0f, 0.0f}), (std::vector<float>{0.0f, 0.0f}));
+
+    Waker waker;
+    ASSERT_TRUE(meter->notifyOnChange(waker.wake()));
+    EXPECT_EQ(waker.count(), 0) << "nothing new yet";
+    server.playTone({0.5f, 0.2f});
+    ASSERT_TRUE(waker.waitForWake(0, 5s)) << "sound started";
+    const std::vector<float> playing = readUntil(*meter, {0.5f, 0.2f});
+    EXPECT_NEAR(playing[0], 0.5f, 1e-3f);
+    EXPECT_NEAR(playing[1], 0.2f, 1e-3f);
+    EXPECT_FALSE(server.streamCorked());
+
+    // The tone ends: the needles must come down, not stay at the last fragment's peaks.
+    ASSERT_TRUE(meter->notifyOnChange(waker.wake()));
+    const int before = waker.count();
+    server.stopTone();
+    ASSERT_TRUE(waker.waitForWake(before, 5s)) << "sound ended";
+    EXPECT_EQ(readUntil(*meter, {0.0f, 0.0f}), (std::vector<float>{0.0f, 0.0f}));
+    for (int i = 0; i < 50 && !server.streamCorked(); ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(server.streamCorked());
+}
+
+TEST_F(PulsePeakMeter, WakesOnceWhenTheServerGoesAndNotAgainAfterThat) {
+    PulseServer server("format=float32le rate=48000 channels=2");
+    ASSERT_TRUE(server.ready());
+    auto meter = audio::pulse::acquirePeakMeter(at(server.address()));
+    ASSERT_NE(meter, nullptr);
+    Waker waker;
+    ASSERT_TRUE(meter->notifyOnChange(waker.wake()));
+    server.kill();
+    ASSERT_TRUE(waker.waitForWake(0, 5s));
+
+    // The dial reads (and fails), then sleeps again: nothing will change any more.
+    std::uint32_t count = 0;
+    EXPECT_EQ(meter->GetMeteringChannelCount(&count), kFail);
+    ASSERT_TRUE(meter->notifyOnChange(waker.wake()));
+    EXPECT_EQ(waker.count(), 1);
+    EXPECT_TRUE(meter->notifyOnChange(nullptr));
 }
 
 }  // namespace
