@@ -18,12 +18,14 @@ public:
     void setFocus() override;
     void showModal() override;
 
-    QPlainTextEdit& textBox() { return *text_; }
+    // The text box, built on first use.
+    QPlainTextEdit& textBox();
     QDialog& dialog() { return dialog_; }
 
 private:
     QDialog dialog_;
-    QPlainTextEdit* text_;  // owned by the dialog
+    TextWindowOptions options_;
+    QPlainTextEdit* text_ = nullptr;  // owned by the dialog once built
 };
 
 }  // namespace tk::qt
