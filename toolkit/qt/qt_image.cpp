@@ -166,7 +166,12 @@ void QtImage::repaint() {
     ++frameCounters().drawn;
     // Asks for a paint on the next pass of the event loop; Qt leaves it pending while the window
     // is minimised or covered, and paints the latest picture when it is shown again.
-    if (widget_) widget_->update();
+    if (!widget_) return;
+    // Straight into the window where that is a plain copy; otherwise through Qt's paint.
+    if (blit_.show(*widget_, picture_))
+        ++frameCounters().painted;
+    else
+        widget_->update();
 }
 
 }  // namespace tk::qt

@@ -11,6 +11,7 @@
 
 #include "toolkit/image.h"
 #include "toolkit/line_raster.h"
+#include "toolkit/qt/x11_blit.h"
 
 namespace tk::qt {
 
@@ -87,6 +88,7 @@ private:
     mutable const std::uint32_t* handedOut_ = nullptr;
     mutable std::size_t handedOutCount_ = 0;
     QPointer<ImageWidget> widget_;  // owned by the parent widget, which may go first
+    X11Blit blit_;
 };
 
 }  // namespace tk::qt

@@ -1,0 +1,38 @@
+// Shows a finished frame of the dial by writing it straight into the X window: one PutImage of the
+// dial's rectangle, no trip through Qt's backing store (which waits for the X server on every
+// paint). Qt's own paint still serves exposes, from the same picture.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "toolkit/bitmap.h"
+
+struct xcb_connection_t;
+
+namespace tk::qt {
+
+class X11Blit {
+public:
+    X11Blit();
+    ~X11Blit();
+    X11Blit(const X11Blit&) = delete;
+    X11Blit& operator=(const X11Blit&) = delete;
+
+    // Writes `picture` at the widget's place in its top-level X window. False where that cannot
+    // be done as a plain copy (not X11, a window that is not exposed or is scaled, a screen whose
+    // pixels are not 32-bit little-endian 24-bit colour); the caller then paints the ordinary way.
+    bool show(QWidget& widget, const Bitmap& picture);
+
+private:
+    class ExposeRepaint;
+
+    xcb_connection_t* connection_ = nullptr;
+    std::uint32_t window_ = 0;
+    std::uint32_t gc_ = 0;
+    bool usable_ = true;
+    std::unique_ptr<ExposeRepaint> exposeRepaint_;
+};
+
+}  // namespace tk::qt
