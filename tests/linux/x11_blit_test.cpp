@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 #include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +75,17 @@ public:
     }
 
     xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_.get())).data->root; }
+
+    // Paints a rectangle of `window` behind the program's back.
+    void fill(xcb_window_t window, int x, int y, int w, int h, std::uint32_t rgb) const {
+        xcb_connection_t* c = connection_.get();
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, window, XCB_GC_FOREGROUND, &rgb);
+        const xcb_rectangle_t area{std::int16_t(x), std::int16_t(y), std::uint16_t(w), std::uint16_t(h)};
+        xcb_poly_fill_rectangle(c, window, gc, 1, &area);
+        xcb_free_gc(c, gc);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
 
 private:
     std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> connection_;
@@ -139,6 +152,40 @@ TEST_F(DirectBlit, ExposesAfterFramesWentPastQtShowTheCurrentFrame) {
         coverAndUncover();
         EXPECT_TRUE(waitFor([&] { return shownInWindow() == frame(n); })) << "after the cover went the window shows " << describeShown(n);
     }
+}
+
+TEST_F(DirectBlit, ASmallChangeSendsItsRectangleAndTheWindowHoldsTheWholeFrame) {
+    showFrame(1);
+    // A mark only the server knows of: whatever the next frames send must leave it alone.
+    server_.fill(window(), 0, 0, 8, 8, 0x00FF00);
+
+    Bitmap picture = frame(1);
+    const std::vector<std::pair<int, int>> changes = {{50, 50}, {52, 53}, {99, 20}, {30, 99}};
+    for (const auto& [x, y] : changes) {
+        picture.setPixel(x, y, opaque(0xFF00FF));
+        image_.assignPicture(picture);
+        image_.repaint();
+        Bitmap expected = picture;
+        for (int my = 0; my < 8; ++my) {
+            for (int mx = 0; mx < 8; ++mx) expected.setPixel(mx, my, opaque(0x00FF00));
+        }
+        EXPECT_TRUE(shownInWindow() == expected) << "after the change at " << x << ", " << y;
+    }
+
+    // A frame Qt painted while ours were held back (the window was unmapped) and then the frame
+    // before it again: what the window holds is not what we last sent, so the whole frame goes.
+    const Bitmap before = picture;
+    form_.widget().hide();
+    ASSERT_TRUE(waitFor([&] { return !exposed(); }));
+    Bitmap other = picture;
+    other.setPixel(70, 70, opaque(0x0000FF));
+    image_.assignPicture(other);
+    image_.repaint();
+    form_.widget().show();
+    ASSERT_TRUE(waitFor([&] { return exposed() && shownInWindow() == other; }));
+    image_.assignPicture(before);
+    image_.repaint();
+    EXPECT_TRUE(shownInWindow() == before);
 }
 
 TEST_F(DirectBlit, ANewNativeWindowGetsTheFramesAndTheExposeRepair) {

@@ -4,7 +4,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <xcb/xcb.h>
 
 namespace tk::qt {
@@ -23,6 +25,43 @@ bool takesOurPixels(xcb_connection_t* c, xcb_window_t window) {
         if (it.data->depth == 24) return it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
     }
     return false;
+}
+
+struct Rect {
+    int x0, y0, x1, y1;  // inclusive
+};
+
+// The smallest rectangle holding every pixel where the two same-sized pictures differ; none when
+// they are equal.
+bool changedRect(const Bitmap& before, const Bitmap& after, Rect& rect) {
+    const int w = after.width();
+    const auto rowBytes = static_cast<std::size_t>(w) * sizeof(std::uint32_t);
+    const auto row = [w](const Bitmap& b, int y) { return b.data() + static_cast<std::size_t>(y) * w; };
+    int y0 = 0;
+    while (y0 < after.height() && std::memcmp(row(before, y0), row(after, y0), rowBytes) == 0) ++y0;
+    if (y0 == after.height()) return false;
+    int y1 = after.height() - 1;
+    while (std::memcmp(row(before, y1), row(after, y1), rowBytes) == 0) --y1;
+    int x0 = w;
+    int x1 = -1;
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint32_t* a = row(before, y);
+        const std::uint32_t* b = row(after, y);
+        for (int x = 0; x < x0; ++x) {
+            if (a[x] != b[x]) {
+                x0 = x;
+                break;
+            }
+        }
+        for (int x = w - 1; x > x1; --x) {
+            if (a[x] != b[x]) {
+                x1 = x;
+                break;
+            }
+        }
+    }
+    rect = Rect{x0, y0, x1, y1};
+    return true;
 }
 
 }  // namespace
@@ -80,10 +119,13 @@ bool X11Blit::show(QWidget& widget, const Bitmap& picture) {
     if (!usable_ || picture.empty()) return false;
     QWidget* top = widget.window();
     QWindow* handle = top->windowHandle();
-    // Minimised or not yet mapped: Qt keeps the paint pending and shows the latest picture later.
-    if (!handle || !handle->isExposed()) return false;
-    // Our pixels are device pixels; a scaled window needs Qt's scaling.
-    if (handle->devicePixelRatio() != 1.0) return false;
+    // Minimised or not yet mapped: Qt keeps the paint pending and shows the latest picture later,
+    // and the window no longer holds what we put there last.
+    if (!handle || !handle->isExposed() || handle->devicePixelRatio() != 1.0) {
+        // (Our pixels are device pixels; a scaled window needs Qt's scaling.)
+        forgetShown();
+        return false;
+    }
 
     const auto window = static_cast<xcb_window_t>(handle->winId());
     if (!connection_) {
@@ -91,6 +133,7 @@ bool X11Blit::show(QWidget& widget, const Bitmap& picture) {
         xcb_connection_t* c = x11 ? x11->connection() : nullptr;
         if (!c || !takesOurPixels(c, window)) {
             usable_ = false;
+            forgetShown();
             return false;
         }
         connection_ = c;
@@ -102,16 +145,39 @@ bool X11Blit::show(QWidget& widget, const Bitmap& picture) {
         const std::uint32_t noExposures = 0;
         xcb_create_gc(connection_, gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
         window_ = window;
+        forgetShown();
     }
     exposeRepaint_->watch(*handle, widget);
-    const QPoint at = widget.mapTo(top, QPoint(0, 0));
-    const auto bytes = static_cast<std::uint32_t>(picture.width()) * picture.height() * 4;
+    const auto whole = static_cast<std::uint32_t>(picture.width()) * picture.height();
     // One request or none: the dial is far below the limit, a picture that is not is Qt's to split.
-    if (bytes / 4 + 6 > xcb_get_maximum_request_length(connection_)) return false;
-    xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(picture.width()),
-                  static_cast<std::uint16_t>(picture.height()), static_cast<std::int16_t>(at.x()),
-                  static_cast<std::int16_t>(at.y()), 0, 24, bytes, reinterpret_cast<const std::uint8_t*>(picture.data()));
+    if (whole + 6 > xcb_get_maximum_request_length(connection_)) {
+        forgetShown();
+        return false;
+    }
+
+    // Only the rectangle where the needles moved goes to the server: a fraction of the dial.
+    Rect rect{0, 0, picture.width() - 1, picture.height() - 1};
+    const std::uint32_t* pixels = picture.data();
+    if (shown_.width() == picture.width() && shown_.height() == picture.height()) {
+        if (!changedRect(shown_, picture, rect)) return true;  // the window holds this frame already
+        const int w = rect.x1 - rect.x0 + 1;
+        rect_.resize(static_cast<std::size_t>(w) * (rect.y1 - rect.y0 + 1));
+        for (int y = rect.y0; y <= rect.y1; ++y) {
+            std::memcpy(rect_.data() + static_cast<std::size_t>(y - rect.y0) * w,
+                        picture.data() + static_cast<std::size_t>(y) * picture.width() + rect.x0,
+                        static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+        }
+        pixels = rect_.data();
+    }
+    const int w = rect.x1 - rect.x0 + 1;
+    const int h = rect.y1 - rect.y0 + 1;
+    const QPoint at = widget.mapTo(top, QPoint(rect.x0, rect.y0));
+    xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(w),
+                  static_cast<std::uint16_t>(h), static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), 0,
+                  24, static_cast<std::uint32_t>(w) * h * 4, reinterpret_cast<const std::uint8_t*>(pixels));
     xcb_flush(connection_);
+    // A plain copy into a buffer of the same size: no allocation after the first frame.
+    shown_ = picture;
     exposeRepaint_->frameWentPastQt();
     return true;
 }

@@ -1,11 +1,12 @@
 // Shows a finished frame of the dial by writing it straight into the X window: one PutImage of the
-// dial's rectangle, no trip through Qt's backing store (which waits for the X server on every
-// paint). Qt's own paint still serves exposes, from the same picture.
+// rectangle where it differs from the frame before, no trip through Qt's backing store (which waits
+// for the X server on every paint). Qt's own paint still serves exposes, from the same picture.
 #pragma once
 
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "toolkit/bitmap.h"
 
@@ -28,11 +29,16 @@ public:
 private:
     class ExposeRepaint;
 
+    // Forgets what the window holds: the next frame goes out whole.
+    void forgetShown() { shown_ = Bitmap(); }
+
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
     bool usable_ = true;
     std::unique_ptr<ExposeRepaint> exposeRepaint_;
+    Bitmap shown_;                     // what our last PutImage left in the window
+    std::vector<std::uint32_t> rect_;  // the changed rectangle's rows, packed for the request
 };
 
 }  // namespace tk::qt
