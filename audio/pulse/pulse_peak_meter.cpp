@@ -1,14 +1,22 @@
-// The peak stream runs on its own pa_threaded_mainloop; what its thread shares with the UI thread
-// is the atomic peaks, the atomic "gone" flags and the wake-up the UI thread may leave with it.
+// The peak stream runs on a plain pa_mainloop that two threads take turns at. While the dial ticks,
+// the reading thread runs it itself, without blocking, at each read: what the server sent since the
+// previous tick is handled then, and no thread wakes up for it in between. While the dial sleeps,
+// a thread of ours runs it and wakes the dial when the levels change. Whoever runs the mainloop
+// holds loopMutex_, except while it waits in poll.
 #include "audio/pulse/pulse_peak_meter.h"
 
 #include <pulse/pulseaudio.h>
 
+#include <poll.h>
+#include <pthread.h>
+
+#include <condition_variable>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "audio/pulse/peak_hold.h"
@@ -17,12 +25,9 @@ namespace audio::pulse {
 namespace {
 
 struct MainloopDeleter {
-    void operator()(pa_threaded_mainloop* loop) const {
-        pa_threaded_mainloop_stop(loop);
-        pa_threaded_mainloop_free(loop);
-    }
+    void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
 };
-// Contexts and streams are released with the mainloop locked (see PulseConnection's destructor).
+// Contexts and streams are released once the mainloop's thread has ended.
 struct ContextDeleter {
     void operator()(pa_context* context) const {
         pa_context_set_state_callback(context, nullptr, nullptr);
@@ -46,28 +51,17 @@ struct OperationDeleter {
 };
 using Operation = std::unique_ptr<pa_operation, OperationDeleter>;
 
-class MainloopLock {
-public:
-    explicit MainloopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~MainloopLock() { pa_threaded_mainloop_unlock(loop_); }
-    MainloopLock(const MainloopLock&) = delete;
-    MainloopLock& operator=(const MainloopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
-
-// A time event that wakes the waiting thread at the deadline; freed with the mainloop locked.
+// A time event that ends a blocking iteration at the deadline.
 class Deadline {
 public:
-    Deadline(pa_threaded_mainloop* loop, std::chrono::milliseconds timeout) : loop_(loop) {
+    Deadline(pa_mainloop* loop, std::chrono::milliseconds timeout) : loop_(loop) {
         timeval when{};
         pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC);
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
         event_ = api->time_new(api, &when, &Deadline::expire, this);
     }
     ~Deadline() {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
+        pa_mainloop_api* api = pa_mainloop_get_api(loop_);
         api->time_free(event_);
     }
     Deadline(const Deadline&) = delete;
@@ -77,14 +71,12 @@ public:
 
 private:
     static void expire(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
-        auto* deadline = static_cast<Deadline*>(self);
-        deadline->passed_ = true;
-        pa_threaded_mainloop_signal(deadline->loop_, 0);
+        static_cast<Deadline*>(self)->passed_ = true;
     }
 
-    pa_threaded_mainloop* loop_;
+    pa_mainloop* loop_;
     pa_time_event* event_ = nullptr;
-    bool passed_ = false;  // written and read with the mainloop locked
+    bool passed_ = false;
 };
 
 struct SinkFacts {
@@ -99,18 +91,24 @@ class PulsePeakMeter final : public PeakMeter {
 public:
     PulsePeakMeter() = default;
     ~PulsePeakMeter() override {
-        if (!loop_) return;
-        {
-            MainloopLock lock(loop_.get());
-            stream_.reset();
-            context_.reset();
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard<std::mutex> lock(loopMutex_);
+                quit_ = true;
+                pa_mainloop_wakeup(loop_.get());
+                turnChanged_.notify_all();
+            }
+            thread_.join();
         }
-        // loop_ is stopped and freed after the lock is released, when the members go.
+        stream_.reset();
+        context_.reset();
+        // loop_ is freed last, when the members go.
     }
     PulsePeakMeter(const PulsePeakMeter&) = delete;
     PulsePeakMeter& operator=(const PulsePeakMeter&) = delete;
 
     bool open(const PeakStreamSettings& settings);
+    bool setUp(const PeakStreamSettings& settings);
 
     Status GetMeteringChannelCount(std::uint32_t* count) override {
         if (!count || isGone()) return kFail;
@@ -120,31 +118,44 @@ public:
 
     Status GetChannelsPeakValues(std::uint32_t count, float* peaks) override {
         if (!peaks || isGone() || count != hold_->channels()) return kFail;
+        runHere();
         for (std::uint32_t i = 0; i < count; ++i) peaks[i] = hold_->take(i);
         return kOk;
     }
 
     bool notifyOnChange(std::function<void()> wake) override {
+        const bool arming = static_cast<bool>(wake);
+        // Our thread watches from now on; a read takes the mainloop back.
+        if (arming) handOver();
         const std::lock_guard<std::mutex> lock(wakeMutex_);
         wake_ = std::move(wake);
-        armed_.store(static_cast<bool>(wake_));
+        armed_.store(arming);
         // Pairs with the fence in wakeIfSomethingNew: either that thread sees armed_, or this one
         // sees what it added.
         std::atomic_thread_fence(std::memory_order_seq_cst);
-        if (wake_ && somethingNew() && armed_.exchange(false)) wake_();
+        if (arming && somethingNew() && armed_.exchange(false)) wake_();
         return true;
     }
 
 private:
-    // Waits, with the mainloop locked, until `done` holds or the deadline passes.
+    // Runs the mainloop on the calling thread until `done` holds or the deadline passes.
     template <typename Done>
     bool waitFor(const Deadline& deadline, Done done) {
         while (!done()) {
-            if (deadline.passed()) return false;
-            pa_threaded_mainloop_wait(loop_.get());
+            if (deadline.passed() || pa_mainloop_iterate(loop_.get(), 1, nullptr) < 0) return false;
         }
         return true;
     }
+
+    // The mainloop's poll: lets go of loopMutex_ while it waits.
+    static int unlockedPoll(pollfd* fds, unsigned long count, int timeoutMs, void* self);
+    // Our thread: runs the mainloop while it is its turn.
+    void watch();
+    // The reading thread: takes the mainloop back from our thread if it has it, and handles what
+    // has arrived, without waiting for more.
+    void runHere();
+    // Gives the mainloop to our thread.
+    void handOver();
     bool contextSettled() const {
         const pa_context_state_t s = pa_context_get_state(context_.get());
         return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
@@ -175,7 +186,13 @@ private:
     // Mainloop thread: stops the stream while nothing plays on the sink, and starts it again.
     void followSinkState(pa_sink_state_t state);
 
-    std::unique_ptr<pa_threaded_mainloop, MainloopDeleter> loop_;
+    std::unique_ptr<pa_mainloop, MainloopDeleter> loop_;
+    std::mutex loopMutex_;
+    std::condition_variable turnChanged_;
+    std::thread thread_;
+    bool watching_ = true;  // our thread's turn; with loopMutex_
+    bool watcherIdle_ = false;  // our thread is out of the mainloop, waiting for its turn
+    bool quit_ = false;
     std::unique_ptr<pa_context, ContextDeleter> context_;
     std::unique_ptr<pa_stream, StreamDeleter> stream_;
     std::unique_ptr<PeakHold> hold_;
@@ -236,7 +253,6 @@ void PulsePeakMeter::onContextState(pa_context* context, void* self) {
         meter->gone_.store(true);
         meter->wakeIfSomethingNew();
     }
-    pa_threaded_mainloop_signal(meter->loop_.get(), 0);
 }
 
 void PulsePeakMeter::onStreamState(pa_stream* stream, void* self) {
@@ -245,7 +261,6 @@ void PulsePeakMeter::onStreamState(pa_stream* stream, void* self) {
         meter->gone_.store(true);
         meter->wakeIfSomethingNew();
     }
-    pa_threaded_mainloop_signal(meter->loop_.get(), 0);
 }
 
 void PulsePeakMeter::onRead(pa_stream* stream, std::size_t, void* self) {
@@ -276,16 +291,65 @@ void PulsePeakMeter::onRead(pa_stream* stream, std::size_t, void* self) {
     meter->wakeIfSomethingNew();
 }
 
-bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
-    loop_.reset(pa_threaded_mainloop_new());
-    if (!loop_) return false;
-    pa_threaded_mainloop_set_name(loop_.get(), "peak meter");
-    if (pa_threaded_mainloop_start(loop_.get()) < 0) return false;
+int PulsePeakMeter::unlockedPoll(pollfd* fds, unsigned long count, int timeoutMs, void* self) {
+    auto* meter = static_cast<PulsePeakMeter*>(self);
+    meter->loopMutex_.unlock();
+    const int ready = ::poll(fds, count, timeoutMs);
+    meter->loopMutex_.lock();
+    return ready;
+}
 
-    MainloopLock lock(loop_.get());
+void PulsePeakMeter::watch() {
+    pthread_setname_np(pthread_self(), "peak meter");
+    std::unique_lock<std::mutex> lock(loopMutex_);
+    while (!quit_) {
+        if (!watching_) {
+            watcherIdle_ = true;
+            turnChanged_.notify_all();
+            turnChanged_.wait(lock, [this] { return quit_ || watching_; });
+            watcherIdle_ = false;
+            continue;
+        }
+        if (pa_mainloop_iterate(loop_.get(), 1, nullptr) < 0) break;
+    }
+    watcherIdle_ = true;
+    turnChanged_.notify_all();
+}
+
+void PulsePeakMeter::runHere() {
+    std::unique_lock<std::mutex> lock(loopMutex_);
+    if (watching_) {
+        watching_ = false;
+        pa_mainloop_wakeup(loop_.get());  // out of its poll
+        turnChanged_.wait(lock, [this] { return watcherIdle_; });
+    }
+    // Everything that is there, but a bounded amount: a flood must not hold up the tick.
+    for (int i = 0; i < 64 && pa_mainloop_iterate(loop_.get(), 0, nullptr) > 0; ++i) {
+    }
+}
+
+void PulsePeakMeter::handOver() {
+    const std::lock_guard<std::mutex> lock(loopMutex_);
+    if (watching_) return;
+    watching_ = true;
+    turnChanged_.notify_all();
+}
+
+bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
+    loop_.reset(pa_mainloop_new());
+    if (!loop_) return false;
+    pa_mainloop_set_poll_func(loop_.get(), &PulsePeakMeter::unlockedPoll, this);
+    if (!setUp(settings)) return false;
+    // Our thread watches until the first read.
+    thread_ = std::thread([this] { watch(); });
+    return true;
+}
+
+bool PulsePeakMeter::setUp(const PeakStreamSettings& settings) {
+    const std::lock_guard<std::mutex> lock(loopMutex_);
     const Deadline deadline(loop_.get(), settings.timeout);
 
-    context_.reset(pa_context_new(pa_threaded_mainloop_get_api(loop_.get()), "Ondravelt"));
+    context_.reset(pa_context_new(pa_mainloop_get_api(loop_.get()), "Ondravelt"));
     if (!context_) return false;
     pa_context_set_state_callback(context_.get(), &PulsePeakMeter::onContextState, this);
     // No autospawn: with no server running the meter simply stays empty.
@@ -300,19 +364,12 @@ bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
 
     std::string defaultSink;
     {
-        struct Call {
-            std::string* sink;
-            pa_threaded_mainloop* loop;
-        };
-        Call call{&defaultSink, loop_.get()};
         Operation op(pa_context_get_server_info(
             context_.get(),
-            [](pa_context*, const pa_server_info* info, void* userdata) {
-                auto* c = static_cast<Call*>(userdata);
-                if (info && info->default_sink_name) *c->sink = info->default_sink_name;
-                pa_threaded_mainloop_signal(c->loop, 0);
+            [](pa_context*, const pa_server_info* info, void* sink) {
+                if (info && info->default_sink_name) *static_cast<std::string*>(sink) = info->default_sink_name;
             },
-            &call));
+            &defaultSink));
         if (!op || !waitFor(deadline, [&] { return finished(op); })) return false;
     }
     if (defaultSink.empty()) return false;
@@ -320,34 +377,25 @@ bool PulsePeakMeter::open(const PeakStreamSettings& settings) {
     // Before the sink is looked up, so that no change of its state falls between the two.
     pa_context_set_subscribe_callback(context_.get(), &PulsePeakMeter::onServerEvent, this);
     {
-        Operation op(pa_context_subscribe(
-            context_.get(), PA_SUBSCRIPTION_MASK_SINK,
-            [](pa_context*, int, void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); },
-            loop_.get()));
+        Operation op(pa_context_subscribe(context_.get(), PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr));
         if (!op || !waitFor(deadline, [&] { return finished(op); })) return false;
     }
 
     SinkFacts sink;
     {
-        struct Call {
-            SinkFacts* sink;
-            pa_threaded_mainloop* loop;
-        };
-        Call call{&sink, loop_.get()};
         Operation op(pa_context_get_sink_info_by_name(
             context_.get(), defaultSink.c_str(),
             [](pa_context*, const pa_sink_info* info, int, void* userdata) {
-                auto* c = static_cast<Call*>(userdata);
-                if (info && !c->sink->found && info->monitor_source_name) {
-                    c->sink->found = true;
-                    c->sink->index = info->index;
-                    c->sink->state = info->state;
-                    c->sink->monitorSource = info->monitor_source_name;
-                    c->sink->channelMap = info->channel_map;
+                auto* facts = static_cast<SinkFacts*>(userdata);
+                if (info && !facts->found && info->monitor_source_name) {
+                    facts->found = true;
+                    facts->index = info->index;
+                    facts->state = info->state;
+                    facts->monitorSource = info->monitor_source_name;
+                    facts->channelMap = info->channel_map;
                 }
-                pa_threaded_mainloop_signal(c->loop, 0);
             },
-            &call));
+            &sink));
         if (!op || !waitFor(deadline, [&] { return finished(op); })) return false;
     }
     if (!sink.found || sink.channelMap.channels == 0) return false;
