@@ -41,6 +41,10 @@ const char* const kShowCaption = "表示(&S)";
 namespace {
 
 constexpr unsigned kTimerIntervalMs = 10;
+// A moving signal leaves the needles still for a tick or two between the sound server's blocks;
+// sleeping through each such pause would cost more in hand-overs and wake-ups than the ticks it
+// saves. A tenth of a second of stillness means the levels have settled.
+constexpr int kStillTicksBeforeSleep = 10;
 constexpr int kDialSize = 100;
 
 }  // namespace
@@ -148,7 +152,8 @@ void TForm1::Timer1Timer(void* /*Sender*/) {
     try {
         const bool drawn = meter::runMeterTick(
             Unit1::peakMeter.get(), [this](long double left, long double right) { drawHari(this, left, right); });
-        if (drawn && Unit1::frameCache.still) sleepUntilLevelsChange();
+        stillTicks_ = drawn && Unit1::frameCache.still ? stillTicks_ + 1 : 0;
+        if (stillTicks_ >= kStillTicksBeforeSleep) sleepUntilLevelsChange();
     } catch (...) {
     }
 }
@@ -157,7 +162,10 @@ void TForm1::sleepUntilLevelsChange() {
     // Ticks with the same levels would change nothing on screen nor in the needles' values, so a
     // meter that can say when its levels change saves the idle machine a hundred wake-ups a second.
     tk::Timer* timer = Timer1.get();
-    if (Unit1::peakMeter->notifyOnChange([timer] { timer->wakeFromAnyThread(); })) Timer1->setEnabled(false);
+    if (Unit1::peakMeter->notifyOnChange([timer] { timer->wakeFromAnyThread(); })) {
+        Timer1->setEnabled(false);
+        stillTicks_ = 0;
+    }
 }
 
 void TForm1::drawHari(void* /*Sender*/, long double kakudoL, long double kakudoR) {

@@ -107,6 +107,7 @@ private:
     tk::Toolkit& toolkit_;
     audio::PeakMeterAcquirer acquirePeakMeter_;
     std::unique_ptr<tk::Form> window_;
+    int stillTicks_ = 0;  // ticks in a row that changed nothing on the dial
 };
 
 }  // namespace shell

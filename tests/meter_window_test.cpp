@@ -146,21 +146,32 @@ TEST_F(MeterWindow, TheTimerSleepsWhileTheDialRestsWhenTheMeterCanWakeIt) {
     meter->offerChangeNotices(true);
     meter->pushReading({0.5f, 0.2f});
     toolkit.timer->fire();
-    EXPECT_TRUE(toolkit.timer->enabled()) << "a frame was painted: not at rest yet";
-    toolkit.timer->fire();
+    // A short pause of the needles, as between two blocks of a moving signal, is ridden out.
+    for (int i = 0; i < 5; ++i) toolkit.timer->fire();
+    EXPECT_TRUE(toolkit.timer->enabled());
+    meter->pushReading({0.5f, 0.3f});
+    for (int i = 0; i < 8; ++i) toolkit.timer->fire();
+    EXPECT_TRUE(toolkit.timer->enabled()) << "the pause before counts no more";
+    int ticks = 0;
+    while (toolkit.timer->enabled() && ticks < 100) {
+        toolkit.timer->fire();
+        ++ticks;
+    }
     EXPECT_FALSE(toolkit.timer->enabled());
+    EXPECT_LE(ticks, 3) << "a tenth of a second of stillness is enough";
     EXPECT_TRUE(meter->waiting());
 
     // Other levels wake it, and the tick comes at once rather than a period later.
-    meter->pushReading({0.8f, 0.2f});
+    const int paintedAsleep = toolkit.image->repaints();
+    meter->pushReading({0.8f, 0.3f});
     ASSERT_TRUE(toolkit.timer->deliverWake());
     EXPECT_TRUE(toolkit.timer->enabled());
-    EXPECT_EQ(toolkit.image->repaints(), 2);
+    EXPECT_EQ(toolkit.image->repaints(), paintedAsleep + 1);
     EXPECT_EQ(Unit1::needles.shownL, 80.0f);
 
     // A falling needle keeps the timer going until its value has settled, not just its pixels.
-    meter->pushReading({0.0f, 0.2f});
-    int ticks = 0;
+    meter->pushReading({0.0f, 0.3f});
+    ticks = 0;
     float previous = -1;
     while (toolkit.timer->enabled() && ticks < 100000) {
         previous = Unit1::needles.shownL;
