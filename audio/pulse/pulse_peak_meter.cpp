@@ -130,9 +130,8 @@ public:
         const std::lock_guard<std::mutex> lock(wakeMutex_);
         wake_ = std::move(wake);
         armed_.store(arming);
-        // Pairs with the fence in wakeIfSomethingNew: either that thread sees armed_, or this one
-        // sees what it added.
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        // All sequentially consistent, armed_ and the peaks alike: either the mainloop's thread sees
+        // armed_ after adding a peak, or this thread sees the peak after arming.
         if (arming && somethingNew() && armed_.exchange(false)) wake_();
         return true;
     }
@@ -210,7 +209,6 @@ private:
 
 void PulsePeakMeter::wakeIfSomethingNew() {
     if (!armed_.load()) return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
     if (!somethingNew()) return;
     const std::lock_guard<std::mutex> lock(wakeMutex_);
     if (armed_.exchange(false) && wake_) wake_();
