@@ -13,10 +13,11 @@ namespace audio::pulse {
 struct PeakStreamSettings {
     // The server reduces the monitor to this many peaks per second and channel.
     unsigned peakRate = 100;
-    // Peaks per fragment. The fragment sets the server's latency for the sink: a one-peak fragment
-    // at 100 Hz wakes the server 100 times a second and costs it several times its idle CPU; four
-    // peaks per fragment (25 wake-ups a second) cost under half of that, and no peak is lost since
-    // a read keeps the largest one that arrived. The needles still move 25 times a second.
+    // Peaks per fragment. The fragment sets the latency the server keeps for the monitor: a
+    // one-peak fragment at 100 Hz has it post 100 times a second and costs it several times its
+    // idle CPU; four peaks per fragment cost under half of that, and no peak is lost since a read
+    // keeps the largest one that arrived. (While something plays, the server also sends each block
+    // the sink renders as it comes; the dial's ticks read whatever is there.)
     unsigned framesPerFragment = 4;
     // How long start-up waits for the server before going on without levels.
     std::chrono::milliseconds timeout{3000};
