@@ -15,7 +15,7 @@ public:
 
     std::size_t channels() const { return channels_; }
 
-    // Any one thread may add and fall silent; `peak` must not be negative.
+    // One thread at a time may add and fall silent; `peak` must not be negative.
     void add(std::size_t channel, float peak);
     // Nothing more will arrive for a while and the output is silent: once what arrived has been
     // read, reads give 0 rather than the last peak. The next add ends it.

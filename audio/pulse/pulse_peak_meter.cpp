@@ -108,7 +108,6 @@ public:
     PulsePeakMeter& operator=(const PulsePeakMeter&) = delete;
 
     bool open(const PeakStreamSettings& settings);
-    bool setUp(const PeakStreamSettings& settings);
 
     Status GetMeteringChannelCount(std::uint32_t* count) override {
         if (!count || isGone()) return kFail;
@@ -137,6 +136,8 @@ public:
     }
 
 private:
+    // Connects and starts the stream on the calling thread, before our thread exists.
+    bool setUp(const PeakStreamSettings& settings);
     // Runs the mainloop on the calling thread until `done` holds or the deadline passes.
     template <typename Done>
     bool waitFor(const Deadline& deadline, Done done) {
@@ -180,9 +181,10 @@ private:
         return true;
     }
     bool somethingNew() const { return hold_->changed() || (gone_.load() && !goneSeen_.load()); }
-    // Mainloop thread: wakes a waiting UI thread if a read would now give something new.
+    // Whoever runs the mainloop: wakes a waiting UI thread if a read would now give something new.
     void wakeIfSomethingNew();
-    // Mainloop thread: stops the stream while nothing plays on the sink, and starts it again.
+    // Whoever runs the mainloop: stops the stream while nothing plays on the sink, and starts it
+    // again.
     void followSinkState(pa_sink_state_t state);
 
     std::unique_ptr<pa_mainloop, MainloopDeleter> loop_;
@@ -191,16 +193,16 @@ private:
     std::thread thread_;
     bool watching_ = true;  // our thread's turn; with loopMutex_
     bool watcherIdle_ = false;  // our thread is out of the mainloop, waiting for its turn
-    bool quit_ = false;
+    bool quit_ = false;  // with loopMutex_
     std::unique_ptr<pa_context, ContextDeleter> context_;
     std::unique_ptr<pa_stream, StreamDeleter> stream_;
     std::unique_ptr<PeakHold> hold_;
-    std::vector<float> chunkPeaks_;  // used by the mainloop thread only
+    std::vector<float> chunkPeaks_;  // used by whoever runs the mainloop
     std::atomic<bool> gone_{false};
     std::atomic<bool> goneSeen_{false};
 
     std::uint32_t sinkIndex_ = PA_INVALID_INDEX;  // set before the subscription can use it
-    bool corked_ = false;                         // mainloop thread only, once the stream runs
+    bool corked_ = false;                         // used by whoever runs the mainloop
 
     std::mutex wakeMutex_;  // held while wake_ changes or is called
     std::function<void()> wake_;

@@ -164,10 +164,10 @@ Canvas& QtImage::canvas() {
 
 void QtImage::repaint() {
     ++frameCounters().drawn;
-    // Asks for a paint on the next pass of the event loop; Qt leaves it pending while the window
-    // is minimised or covered, and paints the latest picture when it is shown again.
     if (!widget_) return;
-    // Straight into the window where that is a plain copy; otherwise through Qt's paint.
+    // Straight into the window where that is a plain copy. Otherwise a paint on the next pass of
+    // the event loop, which Qt leaves pending while the window is minimised or covered and then
+    // makes from the latest picture.
     if (blit_.show(*widget_, picture_))
         ++frameCounters().painted;
     else

@@ -13,10 +13,7 @@ public:
     QtTimer() {
         // A coarse timer may fire up to 5 % late and drift; the needles want an even 10 ms beat.
         timer_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            ++frameCounters().ticks;
-            if (onTimer) onTimer();
-        });
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
     }
 
     void setInterval(unsigned milliseconds) override { timer_.setInterval(static_cast<int>(milliseconds)); }
@@ -35,14 +32,18 @@ public:
             [this] {
                 if (timer_.isActive()) return;
                 timer_.start();
-                ++frameCounters().ticks;
                 ++frameCounters().wakes;
-                if (onTimer) onTimer();
+                tick();
             },
             Qt::QueuedConnection);
     }
 
 private:
+    void tick() {
+        ++frameCounters().ticks;
+        if (onTimer) onTimer();
+    }
+
     QTimer timer_;
 };
 
