@@ -75,12 +75,14 @@ vd_play_tone() {
 
 vd_stop() {
   local i
+  # Runs as an EXIT trap, also in scripts with errexit: a process with no children, or one that
+  # has already gone, must not end the clean-up half-way and leave the rest running.
   for ((i = ${#vd_pids[@]} - 1; i >= 0; i--)); do
-    pkill -TERM -P "${vd_pids[i]}" 2>/dev/null
-    kill "${vd_pids[i]}" 2>/dev/null
+    pkill -TERM -P "${vd_pids[i]}" 2>/dev/null || true
+    kill "${vd_pids[i]}" 2>/dev/null || true
   done
   for ((i = ${#vd_pids[@]} - 1; i >= 0; i--)); do
-    wait "${vd_pids[i]}" 2>/dev/null
+    wait "${vd_pids[i]}" 2>/dev/null || true
   done
   vd_pids=()
   rm -rf "$vd_dir"
