@@ -48,8 +48,9 @@ public:
 void BM_TickScripted(benchmark::State& state) {
     SteadyMeter meter;
     long double sum = 0;
+    meter::PeakBuffer peakBuf;
     for (auto _ : state) {
-        meter::runMeterTick(&meter, [&](long double left, long double right) { sum += left + right; });
+        meter::runMeterTick(&meter, peakBuf, [&](long double left, long double right) { sum += left + right; });
     }
     benchmark::DoNotOptimize(sum);
 }

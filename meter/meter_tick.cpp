@@ -1,9 +1,15 @@
 #include "meter/meter_tick.h"
 
-#include <array>
+#include <algorithm>
 #include <cmath>
 
 namespace meter {
+
+float* PeakBuffer::prepare(std::uint32_t count) {
+    if (count > values_.size()) values_.resize(count);
+    std::fill(values_.begin(), values_.begin() + std::max<std::size_t>(count, 2), 0.0f);
+    return values_.data();
+}
 
 std::optional<long double> levelFromPeak(float peak) {
     const long double scaled = static_cast<long double>(peak) * 100.0L;
@@ -14,7 +20,7 @@ std::optional<long double> levelFromPeak(float peak) {
     return std::rint(scaled);
 }
 
-bool runMeterTick(audio::PeakMeter* peakMeter, const DrawFrame& drawFrame) {
+bool runMeterTick(audio::PeakMeter* peakMeter, PeakBuffer& peakBuf, const DrawFrame& drawFrame) {
     if (peakMeter == nullptr) return false;
 
     // Status codes are not looked at: a failed call leaves its output as it was, which is zero here.
@@ -22,11 +28,11 @@ bool runMeterTick(audio::PeakMeter* peakMeter, const DrawFrame& drawFrame) {
     peakMeter->GetMeteringChannelCount(&count);
     if (count > kMaxChannels) return false;
 
-    std::array<float, kMaxChannels> peakBuf{};
-    peakMeter->GetChannelsPeakValues(count, peakBuf.data());
+    float* peaks = peakBuf.prepare(count);
+    peakMeter->GetChannelsPeakValues(count, peaks);
 
-    const std::optional<long double> left = levelFromPeak(peakBuf[0]);
-    const std::optional<long double> right = levelFromPeak(peakBuf[1]);
+    const std::optional<long double> left = levelFromPeak(peaks[0]);
+    const std::optional<long double> right = levelFromPeak(peaks[1]);
     if (!left || !right) return false;
 
     drawFrame(*left, *right);

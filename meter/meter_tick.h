@@ -5,13 +5,28 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "audio/peak_meter.h"
 
 namespace meter {
 
-// More channels than any endpoint we know of reports; a meter claiming more is not read.
-constexpr std::uint32_t kMaxChannels = 64;
+// A count no sound device comes near: a broken driver's garbage must not have a tick reserve
+// gigabytes. Such a meter is not read.
+constexpr std::uint32_t kMaxChannels = 65536;
+
+// What the meter fills on each tick: as many values as it reports channels, and never fewer than
+// the two the needles show. It grows when a meter first reports more channels than it holds, so
+// ticks after that allocate nothing.
+class PeakBuffer {
+public:
+    // Room for `count` values, all 0, so that whatever the meter leaves unfilled reads as silence.
+    float* prepare(std::uint32_t count);
+    std::size_t capacity() const { return values_.size(); }
+
+private:
+    std::vector<float> values_ = std::vector<float>(2);
+};
 
 // The peak times 100, rounded half to even; nothing for a value that cannot be rounded to a
 // 64-bit integer (NaN, infinities, huge values).
@@ -21,6 +36,6 @@ using DrawFrame = std::function<void(long double left, long double right)>;
 
 // Runs one tick against `peakMeter` (which may be null). Channel 0 is the left needle, channel 1
 // the right; channels the meter did not fill read as 0. Returns whether a frame was drawn.
-bool runMeterTick(audio::PeakMeter* peakMeter, const DrawFrame& drawFrame);
+bool runMeterTick(audio::PeakMeter* peakMeter, PeakBuffer& peakBuf, const DrawFrame& drawFrame);
 
 }  // namespace meter

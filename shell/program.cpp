@@ -8,13 +8,15 @@
 
 namespace shell {
 
-int runProgram(tk::Toolkit& toolkit, const audio::PeakMeterAcquirer& acquirePeakMeter) {
+int runProgram(tk::Toolkit& toolkit, const audio::PeakMeterAcquirer& acquirePeakMeter,
+               const FrameObserver& observeFrames) {
     Unit1::initialization();
     TApplication application(toolkit);
     {
         auto form1 = std::make_unique<TForm1>(application, acquirePeakMeter);
         auto form2 = std::make_unique<help::TForm2>(toolkit, form1->window());
         Form2 = form2.get();
+        form1->onFrameDrawn = observeFrames;
 
         // The framework shows the main window once, which raises FormShow, then runs the loop.
         form1->window().show();

@@ -14,6 +14,7 @@ namespace Unit1 {
 std::unique_ptr<tk::Bitmap> bgBitmap;
 meter::NeedleState needles;
 meter::FrameCache frameCache;
+meter::PeakBuffer peakBuf;
 std::unique_ptr<audio::PeakMeter> peakMeter;
 bool topFlg = false;
 bool dragFlg = false;
@@ -22,6 +23,7 @@ void initialization() {
     bgBitmap.reset();
     needles = {};
     frameCache = {};
+    peakBuf = {};
     peakMeter.reset();
     topFlg = false;
     dragFlg = false;
@@ -150,8 +152,9 @@ void TForm1::FormCreate(void* /*Sender*/) {
 void TForm1::Timer1Timer(void* /*Sender*/) {
     // A tick reports nothing: whatever fails, the next tick starts afresh.
     try {
-        const bool drawn = meter::runMeterTick(
-            Unit1::peakMeter.get(), [this](long double left, long double right) { drawHari(this, left, right); });
+        const bool drawn = meter::runMeterTick(Unit1::peakMeter.get(), Unit1::peakBuf,
+                                               [this](long double left, long double right) { drawHari(this, left, right); });
+        if (drawn && Unit1::bgBitmap && onFrameDrawn) onFrameDrawn(Unit1::needles.shownL, Unit1::needles.shownR);
         stillTicks_ = drawn && Unit1::frameCache.still ? stillTicks_ + 1 : 0;
         if (stillTicks_ >= kStillTicksBeforeSleep) sleepUntilLevelsChange();
     } catch (...) {

@@ -2,10 +2,12 @@
 // builds the window hidden and runs the creation sequence; closing it writes the position.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "audio/peak_meter.h"
 #include "meter/dial_renderer.h"
+#include "meter/meter_tick.h"
 #include "shell/application.h"
 #include "toolkit/bitmap.h"
 #include "toolkit/image_list.h"
@@ -25,6 +27,7 @@ namespace Unit1 {
 extern std::unique_ptr<tk::Bitmap> bgBitmap;
 extern meter::NeedleState needles;  // shownR, shownL
 extern meter::FrameCache frameCache;
+extern meter::PeakBuffer peakBuf;  // what the meter fills each tick
 extern std::unique_ptr<audio::PeakMeter> peakMeter;
 extern bool topFlg;
 extern bool dragFlg;
@@ -80,6 +83,10 @@ public:
     void formstayon(void* Sender);
 
     tk::Form& window() { return *window_; }
+
+    // Told the values the needles show after each frame the tick drew; for diagnostics, unset in
+    // normal runs.
+    std::function<void(float shownL, float shownR)> onFrameDrawn;
 
     // Components, in the order the window declares them.
     std::unique_ptr<tk::Timer> Timer1;

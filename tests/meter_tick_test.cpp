@@ -1,6 +1,8 @@
 // The tick: rounding of peaks, channel mapping, and the failures it swallows.
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,7 +24,8 @@ struct Frame {
 // Runs one tick and returns the frames it drew (none or one).
 std::vector<Frame> tick(audio::PeakMeter* peakMeter) {
     std::vector<Frame> frames;
-    runMeterTick(peakMeter, [&](long double left, long double right) { frames.push_back({left, right}); });
+    meter::PeakBuffer peakBuf;
+    runMeterTick(peakMeter, peakBuf, [&](long double left, long double right) { frames.push_back({left, right}); });
     return frames;
 }
 
@@ -47,56 +50,69 @@ TEST(MeterTick, PeaksThatCannotBeRoundedGiveNoLevel) {
 TEST(MeterTick, ChannelZeroIsLeftAndChannelOneIsRight) {
     ScriptedPeakMeter meter(2);
     meter.pushReading({0.5f, 0.1f});
-    const std::vector<Frame> frames = tick(&meter);
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].left, 50);
-    EXPECT_EQ(frames[0].right, 10);
+    meter::PeakBuffer peakBuf;
+    EXPECT_TRUE(runMeterTick(&meter, peakBuf, [](long double, long double) {}));
     EXPECT_EQ(meter.calls(), (std::vector<std::string>{"GetMeteringChannelCount", "GetChannelsPeakValues"}));
 }
 
-TEST(MeterTick, ReadsEveryChannelTheMeterReportsAndShowsTheFirstTwo) {
-    ScriptedPeakMeter meter(8);
-    meter.pushReading({0.2f, 0.3f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f});
-    const std::vector<Frame> frames = tick(&meter);
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(meter.requestedCounts(), std::vector<std::uint32_t>{8});
-    EXPECT_EQ(frames[0].left, 20);
-    EXPECT_EQ(frames[0].right, 30);
-}
-
-TEST(MeterTick, OneChannelLeavesTheRightAtZero) {
-    ScriptedPeakMeter meter(1);
-    meter.pushReading({0.7f});
-    const std::vector<Frame> frames = tick(&meter);
-    ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(frames[0].left, 70);
-    EXPECT_EQ(frames[0].right, 0);
-}
-
-TEST(MeterTick, FailedCallsDrawFromZeroedValues) {
-    for (bool failCount : {true, false}) {
-        SCOPED_TRACE(failCount ? "count fails" : "peaks fail");
-        ScriptedPeakMeter meter(2);
-        meter.pushReading({0.9f, 0.9f});
-        meter.failChannelCount(failCount);
-        meter.failPeakValues(!failCount);
+// What one tick draws from meters of every shape: the count it hands on, the two channels it
+// shows, and the failures it swallows.
+TEST(MeterTick, ReadsWhatTheMeterReportsAndShowsItsFirstTwoChannels) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> hundred(100, 0.9f);
+    hundred[0] = 0.25f;
+    hundred[1] = 0.75f;
+    struct Case {
+        const char* name;
+        std::uint32_t channels;
+        std::vector<float> reading;
+        bool failCount;
+        bool failPeaks;
+        std::vector<std::uint32_t> requested;  // the counts GetChannelsPeakValues was given
+        std::optional<Frame> drawn;
+    };
+    const Case cases[] = {
+        {"stereo: left first", 2, {0.5f, 0.1f}, false, false, {2}, Frame{50, 10}},
+        {"5.1: front left and right", 8, {0.2f, 0.3f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f, 0.9f}, false, false, {8}, Frame{20, 30}},
+        {"100 channels: all read, two shown", 100, hundred, false, false, {100}, Frame{25, 75}},
+        {"mono: the right rests", 1, {0.7f}, false, false, {1}, Frame{70, 0}},
+        {"the count fails: zeros", 2, {0.9f, 0.9f}, true, false, {0}, Frame{0, 0}},
+        {"the peaks fail: zeros", 2, {0.9f, 0.9f}, false, true, {2}, Frame{0, 0}},
+        {"a NaN peak: no frame", 2, {0.5f, nan}, false, false, {2}, std::nullopt},
+        {"an impossible count: not read", meter::kMaxChannels + 1, {0.5f, 0.5f}, false, false, {}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeakMeter meter(c.channels);
+        meter.pushReading(c.reading);
+        meter.failChannelCount(c.failCount);
+        meter.failPeakValues(c.failPeaks);
         const std::vector<Frame> frames = tick(&meter);
-        ASSERT_EQ(frames.size(), 1u);
-        EXPECT_EQ(frames[0].left, 0);
-        EXPECT_EQ(frames[0].right, 0);
+        EXPECT_EQ(meter.requestedCounts(), c.requested);
+        ASSERT_EQ(frames.size(), c.drawn ? 1u : 0u);
+        if (!c.drawn) continue;
+        EXPECT_EQ(frames[0].left, c.drawn->left);
+        EXPECT_EQ(frames[0].right, c.drawn->right);
     }
-}
-
-TEST(MeterTick, NothingIsDrawnWithoutAMeterOrFromANaNPeak) {
     EXPECT_TRUE(tick(nullptr).empty());
-
-    ScriptedPeakMeter meter(2);
-    meter.pushReading({0.5f, std::numeric_limits<float>::quiet_NaN()});
-    EXPECT_TRUE(tick(&meter).empty());
 }
 
-TEST(MeterTick, AnImplausibleChannelCountIsNotRead) {
-    ScriptedPeakMeter meter(meter::kMaxChannels + 1);
-    EXPECT_TRUE(tick(&meter).empty());
-    EXPECT_TRUE(meter.requestedCounts().empty());
+TEST(MeterTick, TheBufferGrowsOnceToTheCountAndForgetsWhatAnEarlierTickRead) {
+    ScriptedPeakMeter meter(100);
+    meter.pushReading(std::vector<float>(100, 0.4f));
+    meter::PeakBuffer peakBuf;
+    std::vector<Frame> frames;
+    const auto draw = [&](long double left, long double right) { frames.push_back({left, right}); };
+    ASSERT_TRUE(runMeterTick(&meter, peakBuf, draw));
+    EXPECT_EQ(peakBuf.capacity(), 100u);
+    const float* buffer = peakBuf.prepare(100);
+
+    // Fewer channels later: the same buffer, and nothing of the earlier reading shows through.
+    meter.setChannelCount(1);
+    meter.pushReading({0.1f});
+    ASSERT_TRUE(runMeterTick(&meter, peakBuf, draw));
+    EXPECT_EQ(peakBuf.prepare(100), buffer);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[1].left, 10);
+    EXPECT_EQ(frames[1].right, 0);
 }

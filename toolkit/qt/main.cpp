@@ -3,9 +3,11 @@
 #include <QElapsedTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "audio/pulse/pulse_peak_meter.h"
+#include "diagnostics/level_trace.h"
 #include "shell/program.h"
 #include "toolkit/qt/frame_counters.h"
 #include "toolkit/qt/qt_toolkit.h"
@@ -36,8 +38,19 @@ int main(int argc, char** argv) {
     running.start();
     int status = 0;
     {
+        // For tests and problem reports: what the needles showed, frame by frame.
+        std::unique_ptr<diagnostics::LevelTrace> trace;
+        shell::FrameObserver observeFrames;
+        if (const char* path = std::getenv("ONDRAVELT_LEVEL_TRACE"); path && *path) {
+            trace = diagnostics::LevelTrace::open(path);
+            if (trace)
+                observeFrames = [&trace](float left, float right) { trace->record(left, right); };
+            else
+                std::fprintf(stderr, "ondravelt: cannot open the level trace %s\n", path);
+        }
         tk::qt::QtToolkit toolkit;
-        status = shell::runProgram(toolkit, [] { return audio::pulse::acquirePeakMeter(peakStreamSettings()); });
+        status = shell::runProgram(toolkit, [] { return audio::pulse::acquirePeakMeter(peakStreamSettings()); },
+                                   observeFrames);
     }
     // For benchmarks: whether every frame drawn reached the window, and how often the timer came.
     if (const char* stats = std::getenv("ONDRAVELT_FRAME_STATS"); stats && *stats && std::string(stats) != "0") {
