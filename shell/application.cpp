@@ -29,10 +29,15 @@ std::string applicationTitle(const std::string& exePath) {
     return title;
 }
 
+std::string errorBoxText(const std::string& message) {
+    if (!message.empty() && message.back() == '.') return message;
+    return message + '.';
+}
+
 TApplication::TApplication(tk::Toolkit& toolkit) : toolkit_(toolkit), title_(applicationTitle(toolkit.exePath())) {}
 
 void TApplication::HandleException(const std::exception& error) {
-    toolkit_.showErrorBox(std::string(error.what()) + "。", title_);
+    toolkit_.showErrorBox(errorBoxText(error.what()), title_);
 }
 
 void TApplication::Terminate() {

@@ -15,6 +15,10 @@ namespace shell {
 // (ASCII letters; others stay as they are), at most 127 characters.
 std::string applicationTitle(const std::string& exePath);
 
+// The text the standard error box shows for a failure's message: the message with an ASCII full
+// stop appended, unless it already ends in one.
+std::string errorBoxText(const std::string& message);
+
 class TApplication {
 public:
     explicit TApplication(tk::Toolkit& toolkit);

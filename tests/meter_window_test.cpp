@@ -305,7 +305,7 @@ TEST_F(MeterWindow, AFailedWriteShowsTheErrorAndTheMeterGoesOn) {
     toolkit.menu->click(form1->EXIT1);
 
     ASSERT_EQ(toolkit.errorBoxes.size(), 1u);
-    EXPECT_EQ(toolkit.errorBoxes[0].first, toolkit.settingsPath + " に書き込めません。");
+    EXPECT_EQ(toolkit.errorBoxes[0].first, toolkit.settingsPath + " に書き込めません.");
     EXPECT_EQ(toolkit.errorBoxes[0].second, "Ondravelt");
     EXPECT_FALSE(app->Terminated());
     EXPECT_EQ(ticksDuringBox, 1);

@@ -94,6 +94,23 @@ TEST(ApplicationTitle, IsTheFileNameUpToItsFirstDotInLowerCaseAfterTheFirstChara
     EXPECT_EQ(shell::applicationTitle("C:\\x\\メーター.exe"), "メーター");
 }
 
+TEST(ErrorBoxText, AppendsAnAsciiFullStopUnlessTheMessageEndsInOne) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"C:\\x\\Ondravelt.ini に書き込めません", "C:\\x\\Ondravelt.ini に書き込めません."},
+        {"Disk full.", "Disk full."},
+        // Only the ASCII full stop counts: a Japanese one gets the ASCII one after it.
+        {"書き込めません。", "書き込めません。."},
+        {"v1.2", "v1.2."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(shell::errorBoxText(c.message), c.shown);
+    }
+}
+
 class PositionStore : public ::testing::Test {
 protected:
     HeadlessToolkit toolkit;

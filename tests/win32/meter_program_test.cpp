@@ -434,7 +434,7 @@ TEST_F(MeterProgram, AnUnwritableSettingsFileIsReportedAndTheMeterKeepsRunning) 
             SendMessageW(window, WM_COMMAND, IDOK, 0);
         }, 300);
     };
-    const std::wstring expectedText = wide(toolkit.settingsPath) + L" に書き込めません。";
+    const std::wstring expectedText = wide(toolkit.settingsPath) + L" に書き込めません.";
 
     run([&] {
         Box onClose;
