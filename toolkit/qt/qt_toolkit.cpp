@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSessionManager>
+#include <QShortcut>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -158,6 +161,14 @@ std::vector<MonitorInfo> QtToolkit::monitors() const {
 void QtToolkit::showErrorBox(const std::string& message, const std::string& title) {
     QMessageBox box(QMessageBox::Critical, QString::fromStdString(title), QString::fromStdString(message),
                     QMessageBox::Ok);
+    // Ctrl+C copies the box's title and text as the Windows message box does, so a user can paste
+    // the path it names (Qt's own box copies nothing outside Windows).
+    QShortcut copy(QKeySequence::Copy, &box);
+    QObject::connect(&copy, &QShortcut::activated, [&box] {
+        const QString rule = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(rule + box.windowTitle() + QLatin1Char('\n') + rule + box.text() +
+                                              QLatin1Char('\n') + rule);
+    });
     box.exec();
 }
 
