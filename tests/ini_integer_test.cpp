@@ -39,6 +39,10 @@ const Case kCases[] = {
     {"0x", std::nullopt},
     {"0x100000000", std::nullopt},
     {"0x-5", std::nullopt},
+    // "0x" counts only at the very start; after blanks or a sign it is a 0 followed by junk.
+    {"  0x1F", std::nullopt},
+    {"-0x10", std::nullopt},
+    {"+0x10", std::nullopt},
     {"0x 5", std::nullopt},
     {"-", std::nullopt},
     {"+", std::nullopt},

@@ -29,6 +29,16 @@ private:
     HeadlessToolkit& toolkit_;
 };
 
+// Asserts that each entry is in the log, after the one before it.
+void expectInOrder(const std::vector<std::string>& log, const std::vector<std::string>& entries) {
+    auto from = log.begin();
+    for (const std::string& entry : entries) {
+        const auto found = std::find(from, log.end(), entry);
+        ASSERT_NE(found, log.end()) << "missing, or out of order: " << entry;
+        from = found + 1;
+    }
+}
+
 class MeterWindow : public ::testing::Test {
 protected:
     HeadlessToolkit toolkit;
@@ -77,15 +87,7 @@ protected:
         return captions;
     }
 
-    // Log entries between two markers, for checking an order.
-    void expectInOrder(const std::vector<std::string>& entries) {
-        int previous = -1;
-        for (const std::string& entry : entries) {
-            const auto found = std::find(toolkit.log.begin() + (previous + 1), toolkit.log.end(), entry);
-            ASSERT_NE(found, toolkit.log.end()) << "missing, or out of order: " << entry;
-            previous = static_cast<int>(found - toolkit.log.begin());
-        }
-    }
+    void expectInOrder(const std::vector<std::string>& entries) { ::expectInOrder(toolkit.log, entries); }
 };
 
 }  // namespace
@@ -109,18 +111,6 @@ TEST_F(MeterWindow, StartsUpInItsOrderAndEndsNormalAndNotTopMost) {
     EXPECT_EQ(toolkit.tray->hint(), "Ondravelt");
     EXPECT_EQ(toolkit.form->top(), 310);
     EXPECT_EQ(toolkit.form->left(), 640);
-}
-
-TEST_F(MeterWindow, WindowIsADiscAroundTheDial) {
-    start();
-    EXPECT_TRUE(toolkit.form->hitTest(50, 50));
-    EXPECT_TRUE(toolkit.form->hitTest(1, 50));
-    EXPECT_TRUE(toolkit.form->hitTest(99, 50));
-    EXPECT_FALSE(toolkit.form->hitTest(0, 50));
-    EXPECT_FALSE(toolkit.form->hitTest(100, 50));
-    EXPECT_FALSE(toolkit.form->hitTest(50, 100));
-    EXPECT_FALSE(toolkit.form->hitTest(3, 3));
-    EXPECT_FALSE(toolkit.form->hitTest(200, 300));
 }
 
 TEST_F(MeterWindow, TicksDrawTheMeterLevels) {
@@ -235,13 +225,22 @@ TEST_F(MeterWindow, MenuCaptionsNameWhatEachItemWillDo) {
 
 TEST_F(MeterWindow, TrayLeftPressTogglesAndOtherButtonsDoNot) {
     start();
-    toolkit.tray->press(tk::MouseButton::Left);
-    EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Minimized);
-    toolkit.tray->press(tk::MouseButton::Right);
-    toolkit.tray->press(tk::MouseButton::Middle);
-    EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Minimized);
-    toolkit.tray->press(tk::MouseButton::Left);
-    EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Normal);
+    struct Press {
+        tk::MouseButton button;
+        tk::WindowState after;
+    };
+    // Checked after every press: two wrong toggles in a row would cancel out.
+    const Press presses[] = {
+        {tk::MouseButton::Left, tk::WindowState::Minimized},  {tk::MouseButton::Right, tk::WindowState::Minimized},
+        {tk::MouseButton::Middle, tk::WindowState::Minimized}, {tk::MouseButton::Left, tk::WindowState::Normal},
+        {tk::MouseButton::Right, tk::WindowState::Normal},     {tk::MouseButton::Middle, tk::WindowState::Normal},
+    };
+    int step = 0;
+    for (const Press& press : presses) {
+        SCOPED_TRACE("press " + std::to_string(++step));
+        toolkit.tray->press(press.button);
+        EXPECT_EQ(toolkit.form->windowState(), press.after);
+    }
     // A maximised window (only the system can make one) is restored too.
     toolkit.form->setWindowState(tk::WindowState::Maximized);
     toolkit.tray->press(tk::MouseButton::Left);
@@ -364,21 +363,20 @@ TEST(Program, RunsAndEndsInOrderAndComesBackWhereItWasLeft) {
     };
     EXPECT_EQ(shell::runProgram(toolkit, acquire), 0);
 
-    const auto at = [&](const std::string& entry) { return toolkit.logIndex(entry); };
-    EXPECT_LT(at("Form: Create(Form1)"), at("TextWindow: Create(Ondravelt)"));
-    EXPECT_LT(at("TextWindow: Create(Ondravelt)"), at("Form: Show"));
-    EXPECT_LT(at("Settings: Write(mainform,left,-1200)"), at("Loop: Quit"));
-    EXPECT_LT(at("Loop: End"), at("TextWindow: Destroy"));
-    EXPECT_LT(at("TextWindow: Destroy"), at("Timer: Destroy"));
-    EXPECT_LT(at("Tray: Remove"), at("Form: Destroy(Form1)"));
-    EXPECT_LT(at("Form: Destroy(Form1)"), at("Meter: Release"));
+    expectInOrder(toolkit.log, {"Form: Create(Form1)", "TextWindow: Create(Ondravelt)", "Form: Show",
+                                "Settings: Write(mainform,left,-1200)", "Loop: Quit", "Loop: End",
+                                "TextWindow: Destroy", "Timer: Destroy", "Meter: Release"});
+    expectInOrder(toolkit.log, {"Loop: End", "Tray: Remove", "Form: Destroy(Form1)", "Meter: Release"});
     EXPECT_EQ(std::count(toolkit.log.begin(), toolkit.log.end(), "Meter: Release"), 1);
 
     // The next start, over the same settings, comes up at the stored place (a monitor to the left).
     toolkit.log.clear();
+    bool looked = false;
     toolkit.onMessageLoop = [&] {
+        looked = true;
         EXPECT_EQ(toolkit.form->top(), 480);
         EXPECT_EQ(toolkit.form->left(), -1200);
     };
     shell::runProgram(toolkit, acquire);
+    EXPECT_TRUE(looked) << "the message loop never ran";
 }

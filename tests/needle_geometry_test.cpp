@@ -2,6 +2,7 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -56,11 +57,18 @@ TEST(NeedleGeometry, ClampsLevelsIntoRange) {
 }
 
 TEST(NeedleGeometry, FallKeepsNineTenthsOfTheDistanceEachFrame) {
+    // From a shown 80 towards a steady 20: each step in extended precision, each result stored as
+    // a float. Exact values: smoothing in single precision drifts off them from the sixth frame.
+    const float expected[] = {74.0f,       68.5999985f, 63.7399979f, 59.3659973f, 55.4293976f,
+                              51.8864594f, 48.6978149f, 45.8280334f, 43.2452316f, 40.9207077f,
+                              38.8286362f, 36.9457741f, 35.2511978f, 33.726078f,  32.3534698f,
+                              31.1181221f, 30.0063095f, 29.0056782f, 28.1051102f, 27.2945995f};
     float shown = 80.0f;
-    const float expected[] = {74.0f, 68.6f, 63.74f, 59.366f, 55.4294f};
+    int frame = 0;
     for (float want : expected) {
+        SCOPED_TRACE("frame " + std::to_string(++frame));
         shown = static_cast<float>(fallSmoothing(20.0L, shown));
-        EXPECT_FLOAT_EQ(shown, want);
+        EXPECT_EQ(shown, want);
     }
 }
 

@@ -122,26 +122,31 @@ protected:
     std::string stored(const std::string& key) { return toolkit.settingsFiles[toolkit.settingsPath]["mainform"][key]; }
 };
 
-TEST_F(PositionStore, NoFileGivesTheDefaultPlace) {
-    TForm2::iniFileYomu(toolkit, *window);
-    EXPECT_EQ(window->top(), 100);
-    EXPECT_EQ(window->left(), 100);
-}
-
-TEST_F(PositionStore, ReadsEachKeyOnItsOwn) {
-    seed("top", "not a number");
-    seed("left", "0x1F4");
-    TForm2::iniFileYomu(toolkit, *window);
-    EXPECT_EQ(window->top(), 100);
-    EXPECT_EQ(window->left(), 500);
-}
-
-TEST_F(PositionStore, StoredPlaceIsPulledOntoTheMonitors) {
-    seed("top", "310");
-    seed("left", "4000");
-    TForm2::iniFileYomu(toolkit, *window);
-    EXPECT_EQ(window->top(), 310);
-    EXPECT_EQ(window->left(), 100);
+TEST_F(PositionStore, ReadsEachKeyOnItsOwnAndPullsThePlaceOntoTheMonitors) {
+    struct Case {
+        const char* name;
+        const char* top;  // null: no such key in the file
+        const char* left;
+        int wantTop, wantLeft;
+    };
+    const Case cases[] = {
+        {"no file", nullptr, nullptr, 100, 100},
+        {"only left, in hexadecimal", nullptr, "0x1F4", 100, 500},
+        {"a bad top keeps a good left", "not a number", "0x1F4", 100, 500},
+        {"a bad left keeps a good top", "310", "12abc", 310, 100},
+        {"left past the only monitor's right edge", "310", "4000", 310, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit.settingsFiles.clear();
+        if (c.top) seed("top", c.top);
+        if (c.left) seed("left", c.left);
+        window->setTop(-7);
+        window->setLeft(-7);
+        TForm2::iniFileYomu(toolkit, *window);
+        EXPECT_EQ(window->top(), c.wantTop);
+        EXPECT_EQ(window->left(), c.wantLeft);
+    }
 }
 
 TEST_F(PositionStore, WritesTopThenLeftAsDecimal) {
