@@ -4,8 +4,10 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QWindow>
 #include <QWidget>
 
@@ -227,6 +229,45 @@ TEST(QtTextWindowTest, ReadOnlyUnwrappedWithBothScrollBarsFromTheFirstLine) {
     EXPECT_EQ(text.verticalScrollBar()->value(), 0);
     EXPECT_EQ(text.horizontalScrollBar()->value(), 0);
     help.dialog().hide();
+}
+
+TEST(QtTextWindowTest, OnAScreenSmallerThanItFitsTheScreenAndScrollsToTheEnd) {
+    QtForm owner(FormOptions{"Form1", 868, 751});
+    owner.widget().show();
+    const QRect room = owner.widget().screen()->availableGeometry();
+    TextWindowOptions options;
+    options.caption = "Ondravelt";
+    options.clientWidth = room.width() + 300;
+    options.clientHeight = room.height() + 200;
+    options.fontName = "Tahoma";
+    options.fontHeight = -13;
+    for (int i = 1; i <= 200; ++i) options.lines.push_back("line " + std::to_string(i) + std::string(300, 'x'));
+    QtTextWindow help(owner.widget(), options);
+    QPlainTextEdit& text = help.textBox();
+
+    help.dialog().move(room.x() + 40, room.y() + 30);
+    help.dialog().show();
+    QApplication::processEvents();
+    const QRect frame = help.dialog().frameGeometry();
+    EXPECT_TRUE(room.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                      << frame.height() << " on " << room.width() << "x" << room.height();
+    EXPECT_EQ(frame.size(), room.size());
+    EXPECT_EQ(help.dialog().minimumSize(), help.dialog().maximumSize());  // still fixed
+
+    text.verticalScrollBar()->setValue(text.verticalScrollBar()->maximum());
+    QTextCursor end(text.document());
+    end.movePosition(QTextCursor::End);
+    const QRect last = text.cursorRect(end);
+    EXPECT_GE(last.top(), 0);
+    EXPECT_LE(last.bottom(), text.viewport()->height());
+    help.dialog().hide();
+
+    // A window that fits keeps the size it was given.
+    options.clientWidth = 300;
+    options.clientHeight = 200;
+    QtTextWindow small(owner.widget(), options);
+    small.fitOntoScreen();
+    EXPECT_EQ(small.dialog().size(), QSize(300, 200));
 }
 
 TEST(QtImageMouse, PressesMovesAndTheRightReleaseOpeningTheMenu) {

@@ -1,5 +1,7 @@
 #include "toolkit/qt/qt_text_window.h"
 
+#include <QEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextCursor>
@@ -7,8 +9,23 @@
 
 #include "toolkit/canvas.h"
 #include "toolkit/qt/qt_image.h"
+#include "toolkit/work_area_fit.h"
 
 namespace tk::qt {
+
+class QtTextWindow::FrameWatch final : public QObject {
+public:
+    explicit FrameWatch(QtTextWindow& window) : window_(window) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Show) window_.fitOntoScreen();
+        return false;
+    }
+
+private:
+    QtTextWindow& window_;
+};
 
 QtTextWindow::QtTextWindow(QWidget& owner, const TextWindowOptions& options)
     : dialog_(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -18,9 +35,31 @@ QtTextWindow::QtTextWindow(QWidget& owner, const TextWindowOptions& options)
     // Modal for its owner only: the tray icon and its menu keep working while the help is open.
     dialog_.setWindowModality(Qt::WindowModal);
     dialog_.setFixedSize(options.clientWidth, options.clientHeight);
+    frameWatch_ = std::make_unique<FrameWatch>(*this);
+    dialog_.installEventFilter(frameWatch_.get());
 }
 
-QtTextWindow::~QtTextWindow() = default;
+QtTextWindow::~QtTextWindow() { dialog_.removeEventFilter(frameWatch_.get()); }
+
+void QtTextWindow::fitOntoScreen() {
+    // Hidden, it opens over its owner, on the owner's screen; shown, it stays on its own.
+    QWidget* owner = dialog_.parentWidget();
+    QScreen* screen = dialog_.isVisible() || !owner ? dialog_.screen() : owner->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = dialog_.frameGeometry();
+    const QRect client = dialog_.geometry();
+    const int frameWidth = frame.width() - client.width();
+    const int frameHeight = frame.height() - client.height();
+    const Rect fitted =
+        fitIntoWorkArea(Rect{frame.x(), frame.y(), options_.clientWidth + frameWidth, options_.clientHeight + frameHeight},
+                        Rect{room.x(), room.y(), room.width(), room.height()});
+    const QSize size(fitted.width - frameWidth, fitted.height - frameHeight);
+    if (dialog_.size() != size) dialog_.setFixedSize(size);
+    // Before it is shown, the dialog places itself over its owner and within the screen.
+    if (dialog_.isVisible() && (fitted.left != frame.x() || fitted.top != frame.y()))
+        dialog_.move(fitted.left, fitted.top);
+}
 
 QPlainTextEdit& QtTextWindow::textBox() {
     if (text_) return *text_;
@@ -50,6 +89,7 @@ void QtTextWindow::setFocus() {
 
 void QtTextWindow::showModal() {
     textBox();
+    fitOntoScreen();
     dialog_.exec();
 }
 

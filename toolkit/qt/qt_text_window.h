@@ -1,9 +1,12 @@
 // The help window on Qt: a fixed-size dialog owned by the meter window, holding a read-only,
-// unwrapped text box with both scroll bars.
+// unwrapped text box with both scroll bars; on a screen too small for it, it fits the screen and
+// the scroll bars reach the rest.
 #pragma once
 
 #include <QDialog>
 #include <QPlainTextEdit>
+
+#include <memory>
 
 #include "toolkit/text_window.h"
 
@@ -22,10 +25,18 @@ public:
     QPlainTextEdit& textBox();
     QDialog& dialog() { return dialog_; }
 
+    // Makes the window, frame included, no larger than the available part of its screen and, once
+    // it is shown, moves it onto it. Runs before each opening and again whenever the shown window
+    // moves, since the window manager's frame is only known once it has framed the window.
+    void fitOntoScreen();
+
 private:
+    class FrameWatch;
+
     QDialog dialog_;
     TextWindowOptions options_;
     QPlainTextEdit* text_ = nullptr;  // owned by the dialog once built
+    std::unique_ptr<FrameWatch> frameWatch_;
 };
 
 }  // namespace tk::qt

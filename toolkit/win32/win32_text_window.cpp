@@ -4,6 +4,7 @@
 #include <string>
 
 #include "toolkit/win32/text_conversion.h"
+#include "toolkit/work_area_fit.h"
 
 namespace tk::win32 {
 namespace {
@@ -18,6 +19,23 @@ int scaled(int value) {
     return MulDiv(value, GetDeviceCaps(screen.get(), LOGPIXELSY), 96);
 }
 
+// At a large scale the scaled window can be larger than the screen (at 150 % on 1024 lines its
+// caption lies above the top). It stays scaled, so its text stays readable, but shrinks to the work
+// area of its monitor and moves onto it; the text box's scroll bars then reach the rest.
+void fitOntoItsMonitor(HWND window) {
+    RECT frame{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowRect(window, &frame) ||
+        !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const auto toRect = [](const RECT& r) { return Rect{r.left, r.top, r.right - r.left, r.bottom - r.top}; };
+    const Rect fitted = fitIntoWorkArea(toRect(frame), toRect(monitor.rcWork));
+    if (fitted == toRect(frame)) return;
+    SetWindowPos(window, nullptr, fitted.left, fitted.top, fitted.width, fitted.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 }  // namespace
 
 Win32TextWindow::Win32TextWindow(const wchar_t* className, HWND owner, const TextWindowOptions& options) : owner_(owner) {
@@ -25,6 +43,7 @@ Win32TextWindow::Win32TextWindow(const wchar_t* className, HWND owner, const Tex
     AdjustWindowRectEx(&frame, kStyle, FALSE, 0);
     createWindow(0, className, toWide(options.caption).c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                  frame.right - frame.left, frame.bottom - frame.top, owner);
+    fitOntoItsMonitor(hwnd());
 
     RECT client{};
     GetClientRect(hwnd(), &client);
