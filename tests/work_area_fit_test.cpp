@@ -44,6 +44,8 @@ const FitCase kCases[] = {
     {"EmptyWorkArea", {26, 26, 566, 738}, {0, 0, 0, 0}, {0, 0, 0, 0}},
 };
 
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
+
 class FitIntoWorkArea : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitIntoWorkArea, IsNoLargerThanTheWorkAreaAndLiesInsideIt) {

@@ -19,7 +19,9 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Show) window_.fitOntoScreen();
+        // A move with the same frame is the user's: the window goes where it is put.
+        if (event->type() == QEvent::Show || (event->type() == QEvent::Move && window_.frameSize() != window_.fittedFrame_))
+            window_.fitOntoScreen();
         return false;
     }
 
@@ -41,6 +43,8 @@ QtTextWindow::QtTextWindow(QWidget& owner, const TextWindowOptions& options)
 
 QtTextWindow::~QtTextWindow() { dialog_.removeEventFilter(frameWatch_.get()); }
 
+QSize QtTextWindow::frameSize() const { return dialog_.frameGeometry().size() - dialog_.geometry().size(); }
+
 void QtTextWindow::fitOntoScreen() {
     // Hidden, it opens over its owner, on the owner's screen; shown, it stays on its own.
     QWidget* owner = dialog_.parentWidget();
@@ -48,9 +52,9 @@ void QtTextWindow::fitOntoScreen() {
     if (!screen) return;
     const QRect room = screen->availableGeometry();
     const QRect frame = dialog_.frameGeometry();
-    const QRect client = dialog_.geometry();
-    const int frameWidth = frame.width() - client.width();
-    const int frameHeight = frame.height() - client.height();
+    fittedFrame_ = frameSize();
+    const int frameWidth = fittedFrame_.width();
+    const int frameHeight = fittedFrame_.height();
     const Rect fitted =
         fitIntoWorkArea(Rect{frame.x(), frame.y(), options_.clientWidth + frameWidth, options_.clientHeight + frameHeight},
                         Rect{room.x(), room.y(), room.width(), room.height()});

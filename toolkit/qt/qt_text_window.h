@@ -26,17 +26,21 @@ public:
     QDialog& dialog() { return dialog_; }
 
     // Makes the window, frame included, no larger than the available part of its screen and, once
-    // it is shown, moves it onto it. Runs before each opening and again whenever the shown window
-    // moves, since the window manager's frame is only known once it has framed the window.
+    // it is shown, moves it onto it. Runs before each opening and again when the window manager's
+    // frame turns out other than assumed (it is only known once the window has been framed).
     void fitOntoScreen();
 
 private:
     class FrameWatch;
 
+    // What the window manager's frame adds to the client area (nothing before it is framed).
+    QSize frameSize() const;
+
     QDialog dialog_;
     TextWindowOptions options_;
     QPlainTextEdit* text_ = nullptr;  // owned by the dialog once built
     std::unique_ptr<FrameWatch> frameWatch_;
+    QSize fittedFrame_;  // the frame the last fit allowed for
 };
 
 }  // namespace tk::qt
