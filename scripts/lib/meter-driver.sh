@@ -1,6 +1,10 @@
 # Drives the Linux meter on the virtual desktop of virtual-desktop.sh: start and stop it, find its
-# windows, read its position and its needles off a screenshot. Sourced after virtual-desktop.sh by
-# scripts/test-faults and scripts/soak; expects $meter (the program) and a running display.
+# windows, menus and tray icon, read its position and its needles off a screenshot, and run tests
+# with a count of passes, failures and skips. Sourced after virtual-desktop.sh by
+# scripts/test-linux-e2e, scripts/test-faults and scripts/soak; expects $meter (the program) and a
+# running display.
+# Variables set for the sourcing script, and helpers it calls with arguments this file does not pass:
+# shellcheck disable=SC2034,SC2120,SC2154
 
 meter_pid=""
 win=""  # the meter window
@@ -18,6 +22,9 @@ find_meter_window() {
   win=$(xdotool search --all --onlyvisible --pid "$meter_pid" --name '^Form1$' 2>/dev/null | head -n1)
   [ -n "$win" ]
 }
+
+# The meter window exists, shown or not (a dying meter's goes with its connection to the display).
+has_meter_window() { xdotool search --all --pid "$meter_pid" --name '^Form1$' >/dev/null 2>&1; }
 
 # Starts the program ("$@" goes before it: a wrapper such as env or valgrind) and waits for its dial.
 start_meter() {
@@ -51,8 +58,25 @@ ends_cleanly() {
   expect "exit status 0, got $status" [ $status -eq 0 ]
 }
 
+# The meter a test takes over from the one before, or a fresh one where that test ended it. A meter
+# that died in between is reported by run (a failure of the test that left it), not replaced here.
+ensure_meter() {
+  if [ -z "$meter_pid" ]; then
+    fresh_config
+    start_meter
+    return
+  fi
+  meter_running || { echo "    the meter is not running"; return 1; }
+  find_meter_window || { echo "    the meter runs without its window"; return 1; }
+}
+
 position() { xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} END {print x, y}'; }
 at_position() { [ "$(position "$win")" = "$1" ]; }
+wm_state() { xprop -id "$1" WM_STATE | awk '/window state:/ {print $3}'; }
+net_wm_state() { xprop -id "$1" _NET_WM_STATE; }
+has_state() { net_wm_state "$1" | grep -q "_NET_WM_STATE_$2\\b"; }
+lacks_state() { ! has_state "$1" "$2"; }
+is_state() { [ "$(wm_state "$1")" = "$2" ]; }
 
 # Visible windows of the meter that the window manager manages (message boxes, the help window),
 # besides the meter window itself.
@@ -67,25 +91,64 @@ error_box() { xdotool search --all --onlyvisible --pid "$meter_pid" --name '^ond
 error_box_shown() { [ -n "$(error_box)" ]; }
 error_box_gone() { [ -z "$(error_box)" ]; }
 
-# The open popup menu: a visible override-redirect window of the meter other than the dial.
-menu_open() {
+# The tray icon: a window of the meter embedded in the tray (not a child of the root window, and,
+# unlike the windows the window manager frames, override-redirect).
+tray_icon() {
   local w
-  for w in $(xdotool search --all --onlyvisible --pid "$meter_pid" --class ondravelt 2>/dev/null); do
-    [ "$w" = "$win" ] && continue
+  for w in $(xdotool search --all --pid "$meter_pid" --class ondravelt 2>/dev/null); do
+    [ "$(xdotool getwindowname "$w")" = ondravelt ] || continue
+    xwininfo -id "$w" | grep -q 'Map State: IsViewable' || continue
     xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
-    xwininfo -id "$w" -tree | grep -q 'Parent window id: 0x[0-9a-f]* (the root window)' && return 0
+    xwininfo -id "$w" -tree | grep -q 'Parent window id: 0x[0-9a-f]* (the root window)' && continue
+    echo "$w"; return 0
   done
   return 1
 }
 
-# Picks "exit" from the dial's menu, by keyboard.
-exit_from_menu() {
+# Presses on the tray icon further apart than a double click (Qt's interval is 400 ms).
+tray_press() {
+  sleep 0.5
+  xdotool mousemove --window "$(tray_icon)" 11 11 click 1
+}
+
+# The open popup menu: a visible override-redirect child of the root window that is neither the
+# dial nor the tray icon (which leaves the tray as a child of the root when the tray goes).
+menu_window() {
+  local w tray
+  tray=$(tray_icon)
+  for w in $(xdotool search --all --onlyvisible --pid "$meter_pid" --class ondravelt 2>/dev/null); do
+    [ "$w" = "$win" ] || [ "$w" = "$tray" ] && continue
+    xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
+    xwininfo -id "$w" -tree | grep -q 'Parent window id: 0x[0-9a-f]* (the root window)' && { echo "$w"; return 0; }
+  done
+  return 1
+}
+menu_open() { menu_window >/dev/null; }
+menu_closed() { ! menu_open; }
+
+# Opens the menu with a right click on the dial at (dx, dy) of the meter window (its middle).
+open_menu_on_dial() {
   local x y
   read -r x y <<<"$(position "$win")"
-  xdotool mousemove $((x + 50)) $((y + 50)) click 3
+  xdotool mousemove $((x + ${1:-50})) $((y + ${2:-50})) click 3
   vd_wait_for 5 menu_open || { echo "    no menu after a right click on the dial"; return 1; }
-  xdotool key x
 }
+
+open_menu_on_tray() {
+  local tray
+  tray=$(tray_icon) || { echo "    no tray icon"; return 1; }
+  xdotool mousemove --window "$tray" 11 11 click 3
+  vd_wait_for 5 menu_open || { echo "    no menu after a right click on the tray icon"; return 1; }
+}
+
+# Chooses the open menu's item by its accelerator key and waits for the menu to close.
+choose() {
+  xdotool key "$1"
+  vd_wait_for 5 menu_closed || { echo "    the menu stayed open after '$1'"; return 1; }
+}
+
+# Picks "exit" from the dial's menu, by keyboard.
+exit_from_menu() { open_menu_on_dial && choose x; }
 
 # Writes the meter's 100 x 100 dial as "x y R,G,B" lines (decimal) to $vd_dir/dial.txt.
 dial_pixels() {
@@ -140,9 +203,62 @@ expect() {
   return 1
 }
 
+# Waits for a condition the program or the window manager reaches asynchronously.
 eventually() {
   local what=$1; shift
   vd_wait_for "${within:-5}" "$@" && return 0
   echo "    expected (within ${within:-5} s): $what"
   return 1
+}
+
+# ---------------------------------------------------------------- running tests
+
+passed=0 failed=0 skipped=0
+only=""          # a pattern: run only the tests whose function name matches it
+last_test=""     # the test that left the meter running, if it passed
+# A test says why it cannot run with `skip REASON` (status 77): counted apart, never as passed.
+skip() { echo "    $*"; return 77; }
+
+# The meter a test leaves running must still run when the next one takes it over, or when the
+# run ends: otherwise a crash after a test's last check would go unseen. Such a death fails the
+# test that left the meter, even when it had passed.
+meter_left_alive() {
+  [ -n "$meter_pid" ] || return 0
+  meter_running && has_meter_window && return 0
+  local status=0
+  if meter_running; then
+    echo "    the meter left running has lost its window"
+    stop_meter
+  else
+    wait "$meter_pid" 2>/dev/null || status=$?
+    meter_pid=""
+    echo "    the meter left running has ended (exit status $status)"
+  fi
+  # A test that failed or was skipped is counted already.
+  [ -n "$last_test" ] || return 1
+  passed=$((passed - 1)); failed=$((failed + 1))
+  echo "FAIL  $last_test (its meter died after its last check)"
+  return 1
+}
+
+run() {
+  local name=$1 fn=$2 status
+  [[ -z $only || $fn =~ $only ]] || return 0
+  meter_left_alive
+  last_test=""
+  echo "..    $name"
+  "$fn"; status=$?
+  case $status in
+    0) passed=$((passed + 1)); echo "ok    $name"; last_test=$name ;;
+    77) skipped=$((skipped + 1)); echo "skip  $name" ;;
+    *) failed=$((failed + 1)); echo "FAIL  $name" ;;
+  esac
+}
+
+# Checks the last meter, stops it, prints the closing line and says whether all passed.
+finish_tests() {
+  meter_left_alive
+  stop_meter
+  echo "$passed passed, $failed failed, $skipped skipped"
+  [ "$failed" -eq 0 ]
 }
