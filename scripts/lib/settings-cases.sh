@@ -40,15 +40,15 @@ settings_cases_for() {
     "the last place that fits|'[mainform]\ntop=$fit_y\nleft=$fit_x\n'|$fit_x $fit_y||"
     "one pixel further|'[mainform]\ntop=$((fit_y + 1))\nleft=$((fit_x + 1))\n'|100 100||"
     "left of the only monitor|'[mainform]\ntop=200\nleft=-500\n'|100 100||"
+    "above the only monitor|'[mainform]\ntop=-400\nleft=300\n'|100 100||"
+    "half off the monitor, centre on it|'[mainform]\ntop=300\nleft=-40\n'|-40 300||"
+    "a value longer than the 2047 characters read|long_zeros|0 340||"
   )
   # Where the program reads and writes the file itself; on Windows the system's reader does, and
   # every file there has CRLF line ends anyway.
   [ "$platform" = linux ] && settings_cases+=(
     "a 10 MB value|ten_mb_value|100 320||"
-    "a value longer than the 2047 characters read|long_zeros|0 340||"
     "CRLF line ends|'[mainform]\ntop=260\nleft=460\n'|460 260|all_crlf|crlf"
-    "above the only monitor|'[mainform]\ntop=-400\nleft=300\n'|100 100||"
-    "half off the monitor, centre on it|'[mainform]\ntop=300\nleft=-40\n'|-40 300||"
   )
   return 0
 }
@@ -77,7 +77,9 @@ ten_mb_file() {
   printf '%s' "[mainform]${settings_nl}top=320${settings_nl}left=430$settings_nl"
 }
 ten_mb_value() { printf '[mainform]\ntop=320\nleft='; head -c 10485760 /dev/zero | tr '\0' 7; printf '\n'; }
-long_zeros() { printf '[mainform]\ntop=340\nleft='; head -c 3000 /dev/zero | tr '\0' 0; printf '500\n'; }
+long_zeros() {
+  printf '%s' "[mainform]${settings_nl}top=340${settings_nl}left="; head -c 3000 /dev/zero | tr '\0' 0; printf '%s' "500$settings_nl"
+}
 
 # Checks of the written file $ini against the one the case wrote, $settings_original.
 kept_garbage() { cmp -s -n 65536 "$ini" "$settings_original"; }
