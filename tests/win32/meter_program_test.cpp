@@ -34,14 +34,22 @@ protected:
         return static_cast<int>(GetPrivateProfileIntW(L"mainform", key, -99999, wide(toolkit.settingsPath).c_str()));
     }
 
+    // Runs the program with `steps` inside its message loop. A program that never reaches its loop
+    // would skip every check in the steps: that is a failure of its own.
     void run(std::function<void()> steps) {
-        toolkit.steps = std::move(steps);
+        bool ran = false;
+        toolkit.steps = [&ran, &steps] {
+            ran = true;
+            steps();
+        };
         shell::runProgram(toolkit, [this] {
             auto scripted = std::make_unique<audio::ScriptedPeakMeter>(2);
             meter = scripted.get();
             return std::unique_ptr<audio::PeakMeter>(std::move(scripted));
         });
+        toolkit.steps = nullptr;
         meter = nullptr;
+        EXPECT_TRUE(ran) << "the program's message loop never ran the test's steps";
     }
 
     HWND form() const { return toolkit.form->hwnd(); }
