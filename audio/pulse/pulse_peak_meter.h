@@ -1,5 +1,6 @@
 // The level source on Linux: a PulseAudio peak-detect record stream on the default sink's monitor
-// (PipeWire's PulseAudio server speaks the same protocol).
+// (PipeWire's pulse server speaks the same protocol). Its threads follow the rules in
+// mainloop_turns.h.
 #pragma once
 
 #include <chrono>
@@ -11,14 +12,6 @@
 namespace audio::pulse {
 
 struct PeakStreamSettings {
-    // The server reduces the monitor to this many peaks per second and channel.
-    unsigned peakRate = 100;
-    // Peaks per fragment. The fragment sets the latency the server keeps for the monitor: a
-    // one-peak fragment at 100 Hz has it post 100 times a second and costs it several times its
-    // idle CPU; four peaks per fragment cost under half of that, and no peak is lost since a read
-    // keeps the largest one that arrived. (While something plays, the server also sends each block
-    // the sink renders as it comes; the dial's ticks read whatever is there.)
-    unsigned framesPerFragment = 4;
     // How long start-up waits for the server before going on without levels.
     std::chrono::milliseconds timeout{3000};
     // Empty: the default server (PULSE_SERVER, or the user's runtime folder).

@@ -62,6 +62,41 @@ vd_start_sound() {
   pactl set-default-sink meter_test
 }
 
+# PipeWire with WirePlumber and its pulse server, as current desktops ship them, on a runtime
+# folder and a session bus of their own (no systemd), with a null sink as the default: the
+# alternative to vd_start_sound. pactl and the meter reach it through PULSE_SERVER.
+vd_start_pipewire() {
+  local pw="$vd_dir/pipewire"
+  mkdir -p -m 700 "$pw/run" "$pw/config" "$pw/state"
+  export XDG_RUNTIME_DIR="$pw/run"
+  export PULSE_SERVER="unix:$pw/run/pulse/native"
+  local env=(env XDG_CONFIG_HOME="$pw/config" XDG_STATE_HOME="$pw/state"
+             DBUS_SESSION_BUS_ADDRESS="unix:path=$pw/bus")
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$pw/bus" >"$pw/dbus.log" 2>&1 &
+  vd_pids+=($!)
+  vd_wait_for 10 test -S "$pw/bus" || { vd_log "dbus-daemon did not start"; return 1; }
+  "${env[@]}" pipewire >"$pw/pipewire.log" 2>&1 &
+  vd_pids+=($!)
+  vd_wait_for 10 test -S "$pw/run/pipewire-0" || { vd_log "pipewire did not start"; return 1; }
+  "${env[@]}" wireplumber >"$pw/wireplumber.log" 2>&1 &
+  vd_pids+=($!)
+  "${env[@]}" pipewire-pulse >"$pw/pipewire-pulse.log" 2>&1 &
+  vd_pulse_pid=$!
+  vd_pids+=($!)
+  vd_wait_for 15 pactl info || { vd_log "pipewire-pulse did not start"; return 1; }
+  vd_add_sink meter_test "format=float32le rate=48000 channels=2" || return 1
+  pactl set-default-sink meter_test
+}
+
+# A null sink on whichever server runs; "$2" holds its module arguments.
+vd_add_sink() {
+  local name=$1 args=$2
+  # shellcheck disable=SC2086
+  pactl load-module module-null-sink sink_name="$name" $args >/dev/null || return 1
+  vd_wait_for 10 sh -c "pactl list short sinks | grep -q '[[:space:]]$name[[:space:]]'" ||
+    { vd_log "no sink $name"; return 1; }
+}
+
 # A 1 kHz sine, left and right peak amplitudes as given, for an hour (or until vd_stop).
 vd_play_tone() {
   local left=$1 right=$2

@@ -12,23 +12,6 @@
 #include "toolkit/qt/frame_counters.h"
 #include "toolkit/qt/qt_toolkit.h"
 
-namespace {
-
-// The peak stream as shipped, unless a benchmark asks for a smaller fragment to compare. Never
-// a larger one: PipeWire 0.3.65's pulse server crashes under a 100 Hz peak stream of 5 frames or
-// more per fragment, taking everyone's sound with it.
-audio::pulse::PeakStreamSettings peakStreamSettings() {
-    audio::pulse::PeakStreamSettings settings;
-    if (const char* frames = std::getenv("ONDRAVELT_PEAK_FRAGMENT_FRAMES")) {
-        const long n = std::strtol(frames, nullptr, 10);
-        if (n >= 1 && n <= static_cast<long>(settings.framesPerFragment))
-            settings.framesPerFragment = static_cast<unsigned>(n);
-    }
-    return settings;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     tk::qt::prepareEnvironment();
     QApplication app(argc, argv);
@@ -49,7 +32,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "ondravelt: cannot open the level trace %s\n", path);
         }
         tk::qt::QtToolkit toolkit;
-        status = shell::runProgram(toolkit, [] { return audio::pulse::acquirePeakMeter(peakStreamSettings()); },
+        status = shell::runProgram(toolkit, [] { return audio::pulse::acquirePeakMeter(); },
                                    observeFrames);
     }
     // For benchmarks: whether every frame drawn reached the window, and how often the timer came.

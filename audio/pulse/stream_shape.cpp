@@ -1,0 +1,30 @@
+#include "audio/pulse/stream_shape.h"
+
+#include <cstdio>
+
+namespace audio::pulse {
+namespace {
+
+// The version in "... (on PipeWire 0.3.65)", or false when the server is not PipeWire's.
+bool pipewireVersion(const std::string& serverName, int& major, int& minor, int& micro) {
+    const std::string::size_type at = serverName.find("on PipeWire ");
+    if (at == std::string::npos) return false;
+    major = minor = micro = 0;
+    return std::sscanf(serverName.c_str() + at + 12, "%d.%d.%d", &major, &minor, &micro) >= 2;
+}
+
+}  // namespace
+
+StreamShape streamShapeFor(const std::string& serverName) {
+    int major = 0, minor = 0, micro = 0;
+    if (pipewireVersion(serverName, major, minor, micro)) {
+        const bool brokenPeaks = major == 0 && (minor < 3 || (minor == 3 && micro < 73));
+        if (brokenPeaks) return StreamShape{20, 1};
+    } else if (serverName.find("PipeWire") != std::string::npos) {
+        // PipeWire of a version we cannot read: the safe shape.
+        return StreamShape{20, 1};
+    }
+    return StreamShape{100, 1};
+}
+
+}  // namespace audio::pulse
