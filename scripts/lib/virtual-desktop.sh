@@ -28,7 +28,8 @@ vd_start_display() {
   vd_pids+=($!)
   exec {vd_fd}>&-
   vd_wait_for 15 test -s "$vd_dir/display" || { vd_log "Xvfb did not start"; return 1; }
-  export DISPLAY=":$(head -n1 "$vd_dir/display")"
+  DISPLAY=":$(head -n1 "$vd_dir/display")"
+  export DISPLAY
   unset WAYLAND_DISPLAY
 
   openbox --sm-disable >"$vd_dir/openbox.log" 2>&1 &
@@ -43,7 +44,7 @@ vd_start_tray() {
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
          --SetPartialStrut true --transparent false --tint 0xd8d8d8 >"$vd_dir/trayer.log" 2>&1 &
   vd_tray_pid=$!
-  vd_pids+=($vd_tray_pid)
+  vd_pids+=("$vd_tray_pid")
   vd_wait_for 15 xdotool search --name '^panel$' || { vd_log "trayer did not start"; return 1; }
 }
 
@@ -81,7 +82,6 @@ vd_start_pipewire() {
   "${env[@]}" wireplumber >"$pw/wireplumber.log" 2>&1 &
   vd_pids+=($!)
   "${env[@]}" pipewire-pulse >"$pw/pipewire-pulse.log" 2>&1 &
-  vd_pulse_pid=$!
   vd_pids+=($!)
   vd_wait_for 15 pactl info || { vd_log "pipewire-pulse did not start"; return 1; }
   vd_add_sink meter_test "format=float32le rate=48000 channels=2" || return 1
@@ -93,7 +93,7 @@ vd_add_sink() {
   local name=$1 args=$2
   # shellcheck disable=SC2086
   pactl load-module module-null-sink sink_name="$name" $args >/dev/null || return 1
-  vd_wait_for 10 sh -c "pactl list short sinks | grep -q '[[:space:]]$name[[:space:]]'" ||
+  vd_wait_for 10 sh -c "pactl list short sinks | grep -q '[[:space:]]${name}[[:space:]]'" ||
     { vd_log "no sink $name"; return 1; }
 }
 
