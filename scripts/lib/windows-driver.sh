@@ -165,9 +165,11 @@ menu_closed() { ! menu_open; }
 # not know yet where its window is and drop the click, or the window manager's late activation may
 # close the menu again at once: up to three clicks, each waited for.
 open_menu_on_dial() {
-  local x y _
+  local x y
   read -r x y <<<"$(position)"
-  for _ in 1 2 3; do
+  local try
+  for try in 1 2 3; do
+    [ "$try" -eq 1 ] || input_retries=$((input_retries + 1))
     xdotool mousemove $((x + 50)) $((y + 50)) click 3
     wait_for 2 menu_open && return 0
   done
@@ -179,6 +181,7 @@ open_menu_on_dial() {
 choose() {
   xdotool key "$1"
   wait_for 2 menu_closed && return 0
+  input_retries=$((input_retries + 1))
   xdotool key "$1"
   wait_for 5 menu_closed || { echo "    the menu stayed open after '$1'"; return 1; }
 }
@@ -210,6 +213,9 @@ no_other_window() { ! other_window; }
 # ---------------------------------------------------------------- checks
 
 passed=0 failed=0 skipped=0 flaky=0
+# Clicks, keys and moves sent again because Wine dropped the first: counted, since a program that
+# needs them is one a user would have to click twice.
+input_retries=0
 
 expect() {
   local what=$1; shift
@@ -240,6 +246,7 @@ skip() { echo "    $*"; return 77; }
 finish_checks() {
   local note=""
   [ $flaky -eq 0 ] || note=" ($flaky of the passes flaky: the meter started only after a fresh Wine)"
+  [ $input_retries -eq 0 ] || note="$note ($input_retries clicks, keys or moves sent a second time)"
   echo "$1: $passed passed, $failed failed, $skipped skipped$note"
   [ "$failed" -eq 0 ]
 }
