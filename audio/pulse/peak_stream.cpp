@@ -60,7 +60,23 @@ struct SinkFacts {
     std::uint32_t index = PA_INVALID_INDEX;
     std::string monitorSource;
     pa_channel_map channelMap{};
+    pa_sink_state_t state = PA_SINK_INVALID_STATE;
+    pa_sink_flags_t flags{};
 };
+
+// An idle PulseAudio sink of dynamic latency that nobody asks a latency of renders as far ahead as
+// it may: two seconds of silence for a null sink, its whole buffer for a sound card. That silence
+// went to the monitor before the peak stream existed. A null sink keeps it when the stream lowers
+// its latency and puts the first sound at its end, rewinding one fragment into what the monitor
+// has sent already: a first sound of 10 ms is lost whole, and the stream gets nothing until the
+// sink catches up. A sound card takes it all back at once, in a rewind the new stream has nothing
+// to give back for, so the stream drops as much of what follows. Suspended while the stream is
+// made, the sink starts afresh at the stream's latency. A sink already suspended does anyway, and
+// one that plays is left alone. PipeWire renders one cycle at a time.
+bool rendersAheadUnheard(const std::string& serverName, const SinkFacts& sink) {
+    return serverName.find("PipeWire") == std::string::npos && sink.state == PA_SINK_IDLE &&
+           (sink.flags & PA_SINK_DYNAMIC_LATENCY) != 0;
+}
 
 }  // namespace
 
@@ -105,6 +121,8 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
         out->index = info->index;
         out->monitorSource = info->monitor_source_name;
         out->channelMap = info->channel_map;
+        out->state = info->state;
+        out->flags = info->flags;
     };
     if (!awaitReply(loop, deadline, context,
                     pa_context_get_sink_info_by_name(context, facts.defaultSink.c_str(), sinkInfo, &sink)))
@@ -137,7 +155,18 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
     // The stream is never stopped: a sound that starts reaches it from its first block.
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
                                                       PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
-    if (pa_stream_connect_record(stream_.get(), sink.monitorSource.c_str(), &buffer, flags) < 0) return false;
+    // The server carries out one client's requests in order: the sink is suspended before the
+    // stream is made and resumed after. Both requests leave together, so that a meter that goes in
+    // between does not leave the sink suspended.
+    const bool restartSink = rendersAheadUnheard(facts.name, sink);
+    const auto suspendSink = [&](bool suspend) {
+        return pa_context_suspend_sink_by_index(context, sinkIndex_, suspend ? 1 : 0, nullptr, nullptr);
+    };
+    const OperationPtr suspended(restartSink ? suspendSink(true) : nullptr);
+    const bool connected = pa_stream_connect_record(stream_.get(), sink.monitorSource.c_str(), &buffer, flags) >= 0;
+    // Waited for, so that the sink runs again, at the stream's latency, once the meter is open.
+    if (suspended) awaitReply(loop, deadline, context, suspendSink(false));
+    if (!connected) return false;
     // Not waited for: PipeWire agrees a passive stream's format only once the sink runs, so in
     // silence it stays in creation until the first sound; it records from that sound's first block.
     // A refusal arrives as a failed state later, and reads fail from then on.

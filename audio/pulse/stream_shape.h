@@ -12,9 +12,10 @@ struct StreamShape {
 
 // `serverName` as the server reports it: "pulseaudio", or "PulseAudio (on PipeWire 0.3.65)".
 //
-// One peak per fragment everywhere: the server renders ahead of the fragment it owes us, and a
-// sound that starts while it does (a 10 or 20 ms chime after silence) is lost to a peak stream of
-// two or more peaks per fragment on PulseAudio.
+// One peak per fragment everywhere: a PulseAudio sink renders up to one fragment of the stream
+// ahead, and when a sound starts it renders that stretch again with the sound in it; the monitor
+// has sent the first rendering already, so the start of the sound, up to a fragment long, never
+// reaches the stream. At two or more peaks per fragment that can swallow a whole 10 ms chime.
 //
 // 100 peaks a second, one per tick of the dial, except on PipeWire before 0.3.73: its peak
 // resampler miscounts whenever one cycle of the graph spans more than one peak, which garbles

@@ -336,9 +336,10 @@ TEST_F(PulsePeakMeter, ShortSoundsAfterSilenceAndOnASuspendedSinkReachTheReads) 
     ASSERT_TRUE(server.ready());
     auto meter = audio::pulse::acquirePeakMeter(at(server.address()));
     ASSERT_NE(meter, nullptr);
+    // Opening restarts an idle sink; it must be left running.
+    EXPECT_EQ(server.sinkState(), "IDLE");
     for (const bool suspended : {false, true}) {
-        // TODO(first sound): 10 ms first fails on an idle null sink; under investigation.
-        for (const int ms : {20, 10}) {
+        for (const int ms : {10, 20}) {
             const std::string what = std::to_string(ms) + " ms after " + (suspended ? "the sink suspended" : "a second of silence");
             if (suspended) {
                 for (int i = 0; i < 50 && server.sinkState() != "SUSPENDED"; ++i) std::this_thread::sleep_for(100ms);
