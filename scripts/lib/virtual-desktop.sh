@@ -65,7 +65,12 @@ vd_start_sound() {
 
 # PipeWire with WirePlumber and its pulse server, as current desktops ship them, on a runtime
 # folder and a session bus of their own (no systemd), with a null sink as the default: the
-# alternative to vd_start_sound. pactl and the meter reach it through PULSE_SERVER.
+# alternative to vd_start_sound. pactl and the meter reach it through PULSE_SERVER. Its processes
+# are also in vd_pipewire_pids (vd_stop_pipewire ends them), pipewire-pulse's in
+# vd_pipewire_pulse_pid, its logs in $vd_dir/pipewire.
+vd_pipewire_pids=()
+# shellcheck disable=SC2034  # for the sourcing script
+vd_pipewire_pulse_pid=""
 vd_start_pipewire() {
   local pw="$vd_dir/pipewire"
   mkdir -p -m 700 "$pw/run" "$pw/config" "$pw/state"
@@ -74,18 +79,27 @@ vd_start_pipewire() {
   local env=(env XDG_CONFIG_HOME="$pw/config" XDG_STATE_HOME="$pw/state"
              DBUS_SESSION_BUS_ADDRESS="unix:path=$pw/bus")
   dbus-daemon --session --nofork --nopidfile --address="unix:path=$pw/bus" >"$pw/dbus.log" 2>&1 &
-  vd_pids+=($!)
+  vd_pids+=($!); vd_pipewire_pids+=($!)
   vd_wait_for 10 test -S "$pw/bus" || { vd_log "dbus-daemon did not start"; return 1; }
   "${env[@]}" pipewire >"$pw/pipewire.log" 2>&1 &
-  vd_pids+=($!)
+  vd_pids+=($!); vd_pipewire_pids+=($!)
   vd_wait_for 10 test -S "$pw/run/pipewire-0" || { vd_log "pipewire did not start"; return 1; }
   "${env[@]}" wireplumber >"$pw/wireplumber.log" 2>&1 &
-  vd_pids+=($!)
+  vd_pids+=($!); vd_pipewire_pids+=($!)
   "${env[@]}" pipewire-pulse >"$pw/pipewire-pulse.log" 2>&1 &
-  vd_pids+=($!)
+  # shellcheck disable=SC2034  # for the sourcing script
+  vd_pipewire_pulse_pid=$!
+  vd_pids+=($!); vd_pipewire_pids+=($!)
   vd_wait_for 15 pactl info || { vd_log "pipewire-pulse did not start"; return 1; }
   vd_add_sink meter_test "format=float32le rate=48000 channels=2" || return 1
   pactl set-default-sink meter_test
+}
+
+vd_stop_pipewire() {
+  local i
+  for ((i = ${#vd_pipewire_pids[@]} - 1; i >= 0; i--)); do kill "${vd_pipewire_pids[i]}" 2>/dev/null; done
+  for ((i = ${#vd_pipewire_pids[@]} - 1; i >= 0; i--)); do wait "${vd_pipewire_pids[i]}" 2>/dev/null; done
+  vd_pipewire_pids=()
 }
 
 # A null sink on whichever server runs; "$2" holds its module arguments.
