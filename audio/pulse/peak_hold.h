@@ -1,6 +1,7 @@
-// Hands peaks from the sound server's thread to the UI thread without locks: a read gives, per
-// channel, the largest peak that arrived since the previous read, or the previous read's value
-// when none arrived, so ticks that fall between two fragments keep the needle where it was.
+// Hands peaks from whichever thread runs the mainloop to the reading thread without locks (see
+// mainloop_turns.h): a read gives, per channel, the largest peak that arrived since the previous
+// read, or the previous read's value when none arrived, so ticks that fall between two fragments
+// keep the needle where it was.
 #pragma once
 
 #include <atomic>
