@@ -40,8 +40,9 @@ void TApplication::HandleException(const std::exception& error) {
     toolkit_.showErrorBox(errorBoxText(error.what()), title_);
 }
 
-void TApplication::Terminate() {
+void TApplication::Terminate(int exitCode) {
     terminated_ = true;
+    exitCode_ = exitCode;
     toolkit_.quitMessageLoop();
 }
 

@@ -41,13 +41,16 @@ public:
         };
     }
 
-    void Terminate();
+    // Ends the message loop; the process then ends with `exitCode`.
+    void Terminate(int exitCode = 0);
     bool Terminated() const { return terminated_; }
+    int ExitCode() const { return exitCode_; }
 
 private:
     tk::Toolkit& toolkit_;
     std::string title_;
     bool terminated_ = false;
+    int exitCode_ = 0;
 };
 
 }  // namespace shell

@@ -28,7 +28,7 @@ int runProgram(tk::Toolkit& toolkit, const audio::PeakMeterAcquirer& acquirePeak
         form1.reset();
     }
     Unit1::finalization();
-    return 0;
+    return application.ExitCode();
 }
 
 }  // namespace shell

@@ -1,5 +1,7 @@
 #include "shell/unit1.h"
 
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 #include "help/unit2.h"
@@ -117,6 +119,7 @@ void TForm1::loadComponents() {
         }
         return canClose;
     };
+    window_->onEndNow = [this] { endNow(); };
 
     TrayIcon1 = toolkit_.createTrayIcon(*window_);
     TrayIcon1->setIcon(resources::appIcon());
@@ -184,6 +187,21 @@ void TForm1::FormCloseQuery(void* /*Sender*/, bool& /*CanClose*/) {
         Unit1::bgBitmap = std::make_unique<tk::Bitmap>(Image3);
         throw;
     }
+}
+
+void TForm1::endNow() {
+    // Nobody can answer a box now and the end cannot be refused: the position is written if it can
+    // be; if not, the reason goes to standard error, the old file stays as it was (a write replaces
+    // it whole or not at all) and the exit status says that the position was not kept.
+    Unit1::bgBitmap.reset();
+    int exitCode = 0;
+    try {
+        help::TForm2::iniFileKaku(toolkit_, *window_);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", application_.Title().c_str(), errorBoxText(error.what()).c_str());
+        exitCode = 1;
+    }
+    application_.Terminate(exitCode);
 }
 
 void TForm1::Close() {

@@ -80,6 +80,9 @@ public:
     void TrayIcon1MouseDown(void* Sender, tk::MouseButton Button, tk::ShiftState Shift, int X, int Y);
 
     void drawHari(void* Sender, long double kakudoL, long double kakudoR);
+    // The system ends the program now (a signal): the position is written if it can be, without
+    // a box, and the program ends whatever happens.
+    void endNow();
     void formstayon(void* Sender);
 
     tk::Form& window() { return *window_; }

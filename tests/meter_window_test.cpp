@@ -331,6 +331,31 @@ TEST_F(MeterWindow, SessionEndAsksTheSameCloseQuery) {
     EXPECT_EQ(toolkit.settingsFiles[toolkit.settingsPath]["mainform"]["top"], "100");
 }
 
+// SIGTERM and its kind end the program whatever happens: no box to answer, the position written
+// when it can be, and an exit status that says when it could not.
+TEST_F(MeterWindow, EndingNowWritesWhatItCanWithoutABoxAndAlwaysEnds) {
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable settings" : "settings that cannot be written");
+        seedPosition("7", "8");
+        toolkit.failingWriteKeys.clear();
+        start();
+        toolkit.form->setTop(340);
+        toolkit.form->setLeft(120);
+        if (!writable) toolkit.failingWriteKeys = {"*"};
+        ::testing::internal::CaptureStderr();
+        toolkit.form->onEndNow();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_TRUE(app->Terminated());
+        EXPECT_TRUE(toolkit.errorBoxes.empty());
+        EXPECT_EQ(app->ExitCode(), writable ? 0 : 1);
+        EXPECT_EQ(toolkit.settingsFiles[toolkit.settingsPath]["mainform"]["top"], writable ? "340" : "7");
+        EXPECT_EQ(toolkit.settingsFiles[toolkit.settingsPath]["mainform"]["left"], writable ? "120" : "8");
+        EXPECT_EQ(said, writable ? "" : app->Title() + ": " + toolkit.settingsPath + " に書き込めません.\n");
+        TearDown();
+    }
+}
+
 TEST_F(MeterWindow, HelpOpensModallyOrTakesTheFocusWhenOpen) {
     start();
     bool exitedWhileOpen = false;

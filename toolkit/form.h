@@ -63,6 +63,9 @@ public:
     std::function<void()> onCloseRequest;
     // The session is ending; the answer says whether the program may end.
     std::function<bool()> onQueryEndSession;
+    // The system ends the program now (SIGTERM, SIGINT, SIGHUP): nothing may be asked of the user
+    // and the program may not refuse; the program ends once this returns.
+    std::function<void()> onEndNow;
     std::function<void(MouseButton, ShiftState, int x, int y)> onMouseDown;
     std::function<void(ShiftState, int x, int y)> onMouseMove;
 };

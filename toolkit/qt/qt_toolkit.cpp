@@ -110,7 +110,7 @@ QtToolkit::QtToolkit(std::string settingsPath)
     }
     // Windows closing, hiding or minimising never end the program; only the exit item does.
     QApplication::setQuitOnLastWindowClosed(false);
-    signals_ = std::make_unique<SignalPipe>([this] { endSessionRequested(); });
+    signals_ = std::make_unique<SignalPipe>([this] { endNowRequested(); });
     QObject::connect(qApp, &QGuiApplication::commitDataRequest, context_.get(), [this](QSessionManager& manager) {
         if (mainForm_ && mainForm_->onQueryEndSession && !mainForm_->onQueryEndSession()) manager.cancel();
     });
@@ -118,8 +118,9 @@ QtToolkit::QtToolkit(std::string settingsPath)
 
 QtToolkit::~QtToolkit() = default;
 
-void QtToolkit::endSessionRequested() {
-    if (mainForm_ && mainForm_->onQueryEndSession && !mainForm_->onQueryEndSession()) return;
+void QtToolkit::endNowRequested() {
+    if (mainForm_ && mainForm_->onEndNow) mainForm_->onEndNow();
+    // Also where a box or the help window runs a loop of its own: exit() ends every loop.
     quitMessageLoop();
 }
 

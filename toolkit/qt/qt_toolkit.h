@@ -41,9 +41,9 @@ public:
     void quitMessageLoop() override;
 
 private:
-    // SIGTERM, SIGINT and SIGHUP, and the session manager's end of session, ask the main window
-    // like Windows' end-of-session query; the program ends when the answer allows it.
-    void endSessionRequested();
+    // SIGTERM, SIGINT and SIGHUP end the program: the main window is told, nothing is asked. (The
+    // session manager's end of session asks it, like Windows' end-of-session query.)
+    void endNowRequested();
 
     std::string settingsPath_;
     QtForm* mainForm_ = nullptr;
