@@ -93,8 +93,12 @@ void QtTextWindow::setFocus() {
 
 void QtTextWindow::showModal() {
     textBox();
+    // Opened again, it comes back where it was closed (a dialog centres itself over its owner at
+    // every opening unless it is told where to go).
+    if (closedAt_) dialog_.setGeometry(QRect(*closedAt_, dialog_.size()));
     fitOntoScreen();
     dialog_.exec();
+    closedAt_ = dialog_.geometry().topLeft();
 }
 
 }  // namespace tk::qt

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 
 #include <memory>
+#include <optional>
 
 #include "toolkit/text_window.h"
 
@@ -41,6 +42,7 @@ private:
     QPlainTextEdit* text_ = nullptr;  // owned by the dialog once built
     std::unique_ptr<FrameWatch> frameWatch_;
     QSize fittedFrame_;  // the frame the last fit allowed for
+    std::optional<QPoint> closedAt_;  // its client area where it was last closed: its place for the run
 };
 
 }  // namespace tk::qt
