@@ -127,6 +127,8 @@ void TForm1::loadComponents() {
     TrayIcon1->setPopupMenu(PopupMenu1.get());
     TrayIcon1->onMouseDown = application_.guarded(MouseDown(
         [this](tk::MouseButton b, tk::ShiftState s, int x, int y) { TrayIcon1MouseDown(this, b, s, x, y); }));
+    TrayIcon1->onHostAvailabilityChanged = application_.guarded(
+        std::function<void(bool)>([this](bool available) { TrayIcon1HostChange(this, available); }));
     TrayIcon1->setVisible(true);
 }
 
@@ -234,9 +236,12 @@ void TForm1::PopupMenu1Popup(void* /*Sender*/) {
     if (window_->windowState() == tk::WindowState::Normal) {
         PopupMenu1->setCaption(pophyouji, kHideCaption);
         PopupMenu1->setImageIndex(pophyouji, kImageArrowDown);
+        // The meter has no taskbar button: without a tray icon nothing could bring it back.
+        PopupMenu1->setEnabled(pophyouji, TrayIcon1->hostAvailable());
     } else {
         PopupMenu1->setCaption(pophyouji, kShowCaption);
         PopupMenu1->setImageIndex(pophyouji, kImageDoor);
+        PopupMenu1->setEnabled(pophyouji, true);
     }
 }
 
@@ -263,6 +268,12 @@ void TForm1::pophyoujiClick(void* /*Sender*/) { toggleMinimized(); }
 
 void TForm1::TrayIcon1MouseDown(void* /*Sender*/, tk::MouseButton Button, tk::ShiftState, int, int) {
     if (Button == tk::MouseButton::Left) toggleMinimized();
+}
+
+void TForm1::TrayIcon1HostChange(void* /*Sender*/, bool Available) {
+    // The tray icon was the only way back to a minimised meter.
+    if (!Available && window_->windowState() == tk::WindowState::Minimized)
+        window_->setWindowState(tk::WindowState::Normal);
 }
 
 void TForm1::pmHelpClick(void* /*Sender*/) {

@@ -78,6 +78,8 @@ public:
     void FormShow(void* Sender);
     void pmHelpClick(void* Sender);
     void TrayIcon1MouseDown(void* Sender, tk::MouseButton Button, tk::ShiftState Shift, int X, int Y);
+    // The desktop's tray host came or went.
+    void TrayIcon1HostChange(void* Sender, bool Available);
 
     void drawHari(void* Sender, long double kakudoL, long double kakudoR);
     // The system ends the program now (a signal): the position is written if it can be, without

@@ -247,6 +247,58 @@ TEST_F(MeterWindow, TrayLeftPressTogglesAndOtherButtonsDoNot) {
     EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Normal);
 }
 
+TEST_F(MeterWindow, WithoutATrayHostTheMeterCannotBeHidden) {
+    start();
+    struct Case {
+        bool hostAvailable;
+        tk::WindowState state;
+        bool hideItemEnabled;
+    };
+    // Once minimised the item shows the meter again, host or not: it must stay usable.
+    const Case cases[] = {
+        {true, tk::WindowState::Normal, true},      {false, tk::WindowState::Normal, false},
+        {true, tk::WindowState::Minimized, true},   {false, tk::WindowState::Minimized, true},
+        {false, tk::WindowState::Maximized, true},  {true, tk::WindowState::Normal, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.hostAvailable ? "tray, " : "no tray, ") +
+                     std::to_string(static_cast<int>(c.state)));
+        // The state first: the host going away would restore a minimised meter.
+        toolkit.tray->setHostAvailable(true);
+        toolkit.form->setWindowState(c.state);
+        toolkit.tray->setHostAvailable(c.hostAvailable);
+        toolkit.form->setWindowState(c.state);
+        openMenuFromDial();
+        EXPECT_EQ(toolkit.menu->enabled(form1->pophyouji), c.hideItemEnabled);
+        EXPECT_TRUE(toolkit.menu->enabled(form1->EXIT1));
+    }
+
+    // The exit item still ends the program.
+    toolkit.menu->click(form1->EXIT1);
+    EXPECT_TRUE(app->Terminated());
+}
+
+TEST_F(MeterWindow, ATrayHostGoingAwayBringsBackAMinimisedMeterOnly) {
+    start();
+    toolkit.tray->setHostAvailable(false);
+    EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Normal);
+    toolkit.tray->setHostAvailable(true);
+    EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Normal);
+
+    toolkit.tray->press(tk::MouseButton::Left);
+    ASSERT_EQ(toolkit.form->windowState(), tk::WindowState::Minimized);
+    // A host that comes back, or another that takes over, leaves it where the user put it.
+    toolkit.tray->setHostAvailable(true);
+    EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Minimized);
+    toolkit.tray->setHostAvailable(false);
+    EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Normal);
+    // Maximised (only the system makes it so) it is on show: nothing to bring back.
+    toolkit.tray->setHostAvailable(true);
+    toolkit.form->setWindowState(tk::WindowState::Maximized);
+    toolkit.tray->setHostAvailable(false);
+    EXPECT_EQ(toolkit.form->windowState(), tk::WindowState::Maximized);
+}
+
 TEST_F(MeterWindow, DragStartsOnlyOnALeftMoveAwayFromAnArmedPress) {
     start();
     auto& image = *toolkit.image;

@@ -24,6 +24,9 @@ public:
     virtual void setCaption(int index, const std::string& caption) = 0;
     virtual int imageIndex(int index) const = 0;
     virtual void setImageIndex(int index, int imageIndex) = 0;
+    // A disabled item shows greyed and cannot be chosen, neither by the mouse nor by its key.
+    virtual bool enabled(int index) const = 0;
+    virtual void setEnabled(int index, bool enabled) = 0;
 
     // Runs onPopup, then shows the menu with its top-left corner at the given screen point.
     virtual void popup(int screenX, int screenY) = 0;

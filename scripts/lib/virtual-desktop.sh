@@ -48,6 +48,13 @@ vd_start_tray() {
   vd_wait_for 15 xdotool search --name '^panel$' || { vd_log "trayer did not start"; return 1; }
 }
 
+# Quits the tray, as a user quitting the panel would: the desktop has none until vd_start_tray.
+vd_stop_tray() {
+  kill "$vd_tray_pid" 2>/dev/null
+  wait "$vd_tray_pid" 2>/dev/null
+  vd_wait_for 5 sh -c '! xdotool search --name "^panel\$" >/dev/null' || { vd_log "trayer did not quit"; return 1; }
+}
+
 vd_start_sound() {
   export XDG_RUNTIME_DIR="$vd_dir/run"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"

@@ -147,7 +147,7 @@ HeadlessPopupMenu::~HeadlessPopupMenu() {
 }
 
 int HeadlessPopupMenu::addItem(const std::string& caption, int imageIndex, std::function<void()> onClick) {
-    items_.push_back(Item{caption, imageIndex, std::move(onClick)});
+    items_.push_back(Item{caption, imageIndex, std::move(onClick), true});
     return static_cast<int>(items_.size()) - 1;
 }
 
@@ -159,6 +159,8 @@ void HeadlessPopupMenu::popup(int screenX, int screenY) {
 
 void HeadlessPopupMenu::click(int index) {
     toolkit_.record("Menu: Click(" + items_.at(index).caption + ")");
+    // As on a real menu, a greyed item ignores the click.
+    if (!items_.at(index).enabled) return;
     if (items_.at(index).onClick) items_.at(index).onClick();
 }
 
@@ -218,6 +220,13 @@ HeadlessTrayIcon::~HeadlessTrayIcon() {
 void HeadlessTrayIcon::setVisible(bool visible) {
     if (visible != visible_) toolkit_.record(visible ? "Tray: Add" : "Tray: Remove");
     visible_ = visible;
+}
+
+void HeadlessTrayIcon::setHostAvailable(bool available) {
+    if (available == hostAvailable_) return;
+    hostAvailable_ = available;
+    toolkit_.record(available ? "Tray: Host came" : "Tray: Host gone");
+    if (onHostAvailabilityChanged) onHostAvailabilityChanged(available);
 }
 
 void HeadlessTrayIcon::press(MouseButton button) {

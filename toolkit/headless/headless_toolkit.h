@@ -68,6 +68,8 @@ public:
     void setCaption(int index, const std::string& caption) override { items_.at(index).caption = caption; }
     int imageIndex(int index) const override { return items_.at(index).imageIndex; }
     void setImageIndex(int index, int imageIndex) override { items_.at(index).imageIndex = imageIndex; }
+    bool enabled(int index) const override { return items_.at(index).enabled; }
+    void setEnabled(int index, bool enabled) override { items_.at(index).enabled = enabled; }
     void popup(int screenX, int screenY) override;
 
     // What the user does with an open menu.
@@ -81,6 +83,7 @@ private:
         std::string caption;
         int imageIndex;
         std::function<void()> onClick;
+        bool enabled = true;
     };
     HeadlessToolkit& toolkit_;
     ImageList images_;
@@ -155,6 +158,10 @@ public:
     void setHint(const std::string& hint) override { hint_ = hint; }
     void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
     void setVisible(bool visible) override;
+    bool hostAvailable() const override { return hostAvailable_; }
+
+    // The desktop's panel quits or starts: tells the program when this changes anything.
+    void setHostAvailable(bool available);
 
     const Bitmap& icon() const { return icon_; }
     const std::string& hint() const { return hint_; }
@@ -170,6 +177,7 @@ private:
     std::string hint_;
     PopupMenu* menu_ = nullptr;
     bool visible_ = false;
+    bool hostAvailable_ = true;
 };
 
 class HeadlessTextWindow : public TextWindow {

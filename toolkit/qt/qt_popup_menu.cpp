@@ -60,6 +60,12 @@ void QtPopupMenu::setImageIndex(int index, int imageIndex) {
     if (!item.action->isSeparator()) item.action->setIcon(iconFor(imageIndex));
 }
 
+bool QtPopupMenu::enabled(int index) const { return items_.at(static_cast<std::size_t>(index)).action->isEnabled(); }
+
+void QtPopupMenu::setEnabled(int index, bool enabled) {
+    items_.at(static_cast<std::size_t>(index)).action->setEnabled(enabled);
+}
+
 void QtPopupMenu::popup(int screenX, int screenY) {
     // aboutToShow runs onPopup before the menu is laid out and shown.
     menu_.popup(QPoint(screenX, screenY));

@@ -20,6 +20,8 @@ public:
     void setCaption(int index, const std::string& caption) override;
     int imageIndex(int index) const override;
     void setImageIndex(int index, int imageIndex) override;
+    bool enabled(int index) const override;
+    void setEnabled(int index, bool enabled) override;
     void popup(int screenX, int screenY) override;
 
     QMenu& menu() { return menu_; }

@@ -1,21 +1,77 @@
 #include "toolkit/qt/qt_tray_icon.h"
 
+#include <algorithm>
+
+#include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QPixmap>
+#include <QWidget>
 
 #include "toolkit/popup_menu.h"
 #include "toolkit/qt/qimage_conversion.h"
 
 namespace tk::qt {
 
-QtTrayIcon::QtTrayIcon() {
+namespace {
+
+// A poll may cost a round trip to the X server or the session bus; once a second is soon enough
+// for a minimised meter to come back when its tray goes away.
+constexpr int kHostPollMs = 1000;
+
+bool anyWindowMinimised() {
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isMinimized(); });
+}
+
+}  // namespace
+
+QtTrayIcon::QtTrayIcon() : hostAvailable_(QSystemTrayIcon::isSystemTrayAvailable()) {
+    hostPoll_.setInterval(kHostPollMs);
+    QObject::connect(&hostPoll_, &QTimer::timeout, [this] {
+        checkHost();
+        pollWhileMinimised();
+    });
+    qApp->installEventFilter(&minimisedWatch_);
     // No context menu is handed to Qt: the menu opens through popup() so that the program's press
     // handler runs first, as on Windows, and the same QMenu serves the dial and the tray.
     QObject::connect(&tray_, &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
 }
 
-QtTrayIcon::~QtTrayIcon() { tray_.hide(); }
+QtTrayIcon::~QtTrayIcon() {
+    qApp->removeEventFilter(&minimisedWatch_);
+    tray_.hide();
+}
+
+bool QtTrayIcon::hostAvailable() const {
+    // Asked as the menu opens: the answer of the moment, whatever the last poll saw.
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void QtTrayIcon::checkHost() {
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == hostAvailable_) return;
+    hostAvailable_ = available;
+    if (onHostAvailabilityChanged) onHostAvailabilityChanged(available);
+}
+
+void QtTrayIcon::pollWhileMinimised() {
+    if (!anyWindowMinimised()) {
+        hostPoll_.stop();
+    } else if (!hostPoll_.isActive()) {
+        hostPoll_.start();
+        // The host may have gone while nobody was looking; told after the minimising is done.
+        QTimer::singleShot(0, &hostPoll_, [this] { checkHost(); });
+    }
+}
+
+bool QtTrayIcon::MinimisedWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->isWindow())
+        tray_.pollWhileMinimised();
+    return false;
+}
 
 void QtTrayIcon::setIcon(const Bitmap& icon) { tray_.setIcon(QIcon(QPixmap::fromImage(toQImage(icon, Alpha::Use)))); }
 

@@ -1,7 +1,9 @@
 // The notification-area icon on Qt (StatusNotifierItem or XEmbed, whichever the desktop has).
 #pragma once
 
+#include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include "toolkit/tray_icon.h"
 
@@ -16,12 +18,29 @@ public:
     void setHint(const std::string& hint) override;
     void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
     void setVisible(bool visible) override;
+    bool hostAvailable() const override;
 
 private:
+    // Sees the program's windows being minimised and restored, to poll for the host only while
+    // one of them is minimised (Qt tells nobody when the host comes or goes).
+    class MinimisedWatch final : public QObject {
+    public:
+        explicit MinimisedWatch(QtTrayIcon& tray) : tray_(tray) {}
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        QtTrayIcon& tray_;
+    };
+
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void pollWhileMinimised();
+    void checkHost();
 
     QSystemTrayIcon tray_;
     PopupMenu* menu_ = nullptr;
+    bool hostAvailable_;
+    QTimer hostPoll_;
+    MinimisedWatch minimisedWatch_{*this};
 };
 
 }  // namespace tk::qt

@@ -55,7 +55,7 @@ int Win32PopupMenu::addItem(const std::string& caption, int imageIndex, std::fun
     info.wID = kFirstCommand + static_cast<UINT>(index);
     if (!InsertMenuItemW(menu_.get(), static_cast<UINT>(index), TRUE, &info))
         throw std::runtime_error("InsertMenuItemW failed");
-    items_.push_back({caption, imageIndex, std::move(onClick), separator});
+    items_.push_back({caption, imageIndex, std::move(onClick), separator, true});
     return index;
 }
 
@@ -78,6 +78,13 @@ int Win32PopupMenu::imageIndex(int index) const { return items_.at(static_cast<s
 void Win32PopupMenu::setImageIndex(int index, int imageIndex) {
     items_.at(static_cast<std::size_t>(index)).imageIndex = imageIndex;
     applyImage(index);
+}
+
+bool Win32PopupMenu::enabled(int index) const { return items_.at(static_cast<std::size_t>(index)).enabled; }
+
+void Win32PopupMenu::setEnabled(int index, bool enabled) {
+    items_.at(static_cast<std::size_t>(index)).enabled = enabled;
+    EnableMenuItem(menu_.get(), static_cast<UINT>(index), MF_BYPOSITION | (enabled ? MF_ENABLED : MF_GRAYED));
 }
 
 void Win32PopupMenu::popup(int screenX, int screenY) {

@@ -26,6 +26,8 @@ public:
     void setCaption(int index, const std::string& caption) override;
     int imageIndex(int index) const override;
     void setImageIndex(int index, int imageIndex) override;
+    bool enabled(int index) const override;
+    void setEnabled(int index, bool enabled) override;
     void popup(int screenX, int screenY) override;
 
     HMENU menu() const { return menu_.get(); }
@@ -41,6 +43,7 @@ private:
         int imageIndex;
         std::function<void()> onClick;
         bool separator;
+        bool enabled;
     };
     void applyImage(int index);
 

@@ -31,6 +31,9 @@ public:
     void setHint(const std::string& hint) override;
     void setPopupMenu(PopupMenu* menu) override { popupMenu_ = menu; }
     void setVisible(bool visible) override;
+    // The notification area belongs to the shell and is always there; when the shell restarts,
+    // "TaskbarCreated" brings the icon back.
+    bool hostAvailable() const override { return true; }
 
     HICON icon() const { return icon_.get(); }
 
