@@ -1,5 +1,5 @@
-// The peak stream's shape per sound server: 100 peaks a second but where PipeWire's peak
-// resampler cannot take it, always one peak per fragment.
+// The peak stream's shape per sound server: 200 peaks a second on PulseAudio, 100 on PipeWire but
+// where its peak resampler cannot take it, always one peak per fragment.
 #include "audio/pulse/stream_shape.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ TEST(StreamShape, SlowerPeaksOnlyForPipeWiresBrokenPeakResampler) {
         const char* server;
         unsigned peakRate;
     } cases[] = {
-        {"pulseaudio", 100},
+        {"pulseaudio", 200},
         {"PulseAudio (on PipeWire 0.3.65)", 20},
         {"PulseAudio (on PipeWire 0.3.72)", 20},
         {"PulseAudio (on PipeWire 0.2.7)", 20},
@@ -18,7 +18,7 @@ TEST(StreamShape, SlowerPeaksOnlyForPipeWiresBrokenPeakResampler) {
         {"PulseAudio (on PipeWire 1.0.5)", 100},
         {"PulseAudio (on PipeWire 1.4)", 100},
         {"PulseAudio (on PipeWire)", 20},
-        {"", 100},
+        {"", 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.server);
