@@ -37,8 +37,6 @@ public:
     // the stream records or `timeout` passes. Fails when there is no server or no default sink.
     bool open(pa_mainloop* loop, const std::string& server, std::chrono::milliseconds timeout);
 
-    const StreamShape& shape() const { return shape_; }
-
 private:
     static void onContextState(pa_context* context, void* self);
     static void onStreamState(pa_stream* stream, void* self);
