@@ -10,6 +10,7 @@
 
 #include "toolkit/popup_menu.h"
 #include "toolkit/qt/qimage_conversion.h"
+#include "toolkit/qt/qt_popup_menu.h"
 
 namespace tk::qt {
 
@@ -33,8 +34,6 @@ QtTrayIcon::QtTrayIcon() : hostAvailable_(QSystemTrayIcon::isSystemTrayAvailable
         pollWhileMinimised();
     });
     qApp->installEventFilter(&minimisedWatch_);
-    // No context menu is handed to Qt: the menu opens through popup() so that the program's press
-    // handler runs first, as on Windows, and the same QMenu serves the dial and the tray.
     QObject::connect(&tray_, &QSystemTrayIcon::activated,
                      [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
 }
@@ -79,6 +78,18 @@ void QtTrayIcon::setHint(const std::string& hint) { tray_.setToolTip(QString::fr
 
 void QtTrayIcon::setVisible(bool visible) { tray_.setVisible(visible); }
 
+void QtTrayIcon::setPopupMenu(PopupMenu* menu) {
+    menu_ = menu;
+    // A StatusNotifierItem host (Plasma, Xfce's panel, waybar, GNOME's AppIndicator extension)
+    // draws the menu itself from what Qt exports over DBusMenu, and Qt exports only the tray's
+    // context menu; the host's AboutToShow reaches the QMenu's aboutToShow, so the captions are
+    // brought up to date as they are for the dial. An XEmbed tray gets the same QMenu, which Qt
+    // opens itself on the right press.
+    auto* qtMenu = dynamic_cast<QtPopupMenu*>(menu);
+    contextMenu_ = qtMenu ? &qtMenu->menu() : nullptr;
+    tray_.setContextMenu(contextMenu_);
+}
+
 void QtTrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
     const QPoint at = QCursor::pos();
     switch (reason) {
@@ -91,7 +102,9 @@ void QtTrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
             break;
         case QSystemTrayIcon::Context:
             if (onMouseDown) onMouseDown(MouseButton::Right, ssRight, at.x(), at.y());
-            if (menu_) menu_->popup(at.x(), at.y());
+            // An XEmbed tray has opened the context menu already; a StatusNotifierItem host that
+            // asks for it with ContextMenu instead of drawing the exported one has not.
+            if (menu_ && !(contextMenu_ && contextMenu_->isVisible())) menu_->popup(at.x(), at.y());
             break;
         case QSystemTrayIcon::DoubleClick:  // the second press of a double click toggles nothing
         case QSystemTrayIcon::Unknown:

@@ -1,6 +1,7 @@
 // The notification-area icon on Qt (StatusNotifierItem or XEmbed, whichever the desktop has).
 #pragma once
 
+#include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -16,7 +17,7 @@ public:
 
     void setIcon(const Bitmap& icon) override;
     void setHint(const std::string& hint) override;
-    void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
+    void setPopupMenu(PopupMenu* menu) override;
     void setVisible(bool visible) override;
     bool hostAvailable() const override;
 
@@ -38,6 +39,7 @@ private:
 
     QSystemTrayIcon tray_;
     PopupMenu* menu_ = nullptr;
+    QMenu* contextMenu_ = nullptr;  // menu_'s QMenu, handed to Qt; owned by menu_
     bool hostAvailable_;
     QTimer hostPoll_;
     MinimisedWatch minimisedWatch_{*this};
