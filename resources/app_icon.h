@@ -8,4 +8,8 @@ namespace resources {
 // 64 x 64, straight alpha, transparent outside the disc.
 tk::Bitmap appIcon();
 
+// The same picture drawn at `size` x `size` (not scaled from another size), for the desktop's icon
+// themes. Below 48 pixels the captions are left out: they would only blur into the needles.
+tk::Bitmap appIcon(int size);
+
 }  // namespace resources

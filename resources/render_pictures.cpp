@@ -1,6 +1,10 @@
 // Writes every picture we draw into a folder: PNG files to look at and the icon file that the
-// Windows build embeds. Usage: ondravelt_render_pictures <outdir>
+// Windows build embeds. With --hicolor, the program's icon drawn at each size given, laid out as
+// an icon theme's folder (<outdir>/16x16/apps/ondravelt.png, ...).
+// Usage: ondravelt_render_pictures <outdir> | --hicolor <outdir> <size>...
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,11 +25,37 @@ bool writeFile(const std::vector<unsigned char>& bytes, const std::string& path)
     return !file.fail();
 }
 
+int writeThemeIcons(const std::string& themeDir, const std::vector<int>& sizes) {
+    for (int size : sizes) {
+        const std::string dir = themeDir + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps";
+        std::error_code error;
+        std::filesystem::create_directories(dir, error);
+        if (error || !resources::writePng(resources::appIcon(size), dir + "/ondravelt.png")) {
+            std::fprintf(stderr, "cannot write %s/ondravelt.png\n", dir.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 3 && std::string(argv[1]) == "--hicolor") {
+        std::vector<int> sizes;
+        for (int i = 3; i < argc; ++i) {
+            const int size = std::atoi(argv[i]);
+            if (size < 1 || size > 1024) {
+                std::fprintf(stderr, "not an icon size: %s\n", argv[i]);
+                return 2;
+            }
+            sizes.push_back(size);
+        }
+        return writeThemeIcons(argv[2], sizes);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <outdir>\n", argc > 0 ? argv[0] : "ondravelt_render_pictures");
+        std::fprintf(stderr, "usage: %s <outdir> | --hicolor <outdir> <size>...\n",
+                     argc > 0 ? argv[0] : "ondravelt_render_pictures");
         return 2;
     }
     const std::string dir = std::string(argv[1]) + "/";

@@ -183,26 +183,35 @@ TEST(MenuImages, EachShowsItsSubjectsColours) {
 
 // ---- Icon ----
 
-TEST(AppIcon, ShowsTheMeterWithBothNeedlesOnTransparentGround) {
-    const tk::Bitmap icon = resources::appIcon();
-    ASSERT_EQ(icon.width(), 64);
-    ASSERT_EQ(icon.height(), 64);
-    for (auto [x, y] : {std::pair{0, 0}, {63, 0}, {0, 63}, {63, 63}, {4, 4}}) {
-        EXPECT_EQ(alphaOf(icon.pixel(x, y)), 0u) << x << "," << y;
-    }
-    EXPECT_EQ(alphaOf(icon.pixel(32, 32)), 0xFFu);
-    EXPECT_EQ(alphaOf(icon.pixel(32, 2)), 0xFFu);
+// Every size the desktop's icon themes ask for, each drawn at that size.
+TEST(AppIcon, ShowsTheMeterWithBothNeedlesOnTransparentGroundAtEverySize) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        const tk::Bitmap icon = resources::appIcon(size);
+        ASSERT_EQ(icon.width(), size);
+        ASSERT_EQ(icon.height(), size);
+        // Positions on the 64-pixel grid the icon is laid out on.
+        auto at = [size](int grid) { return grid * size / 64; };
+        const int last = size - 1;
+        for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}, {at(4), at(4)}}) {
+            EXPECT_EQ(alphaOf(icon.pixel(x, y)), 0u) << x << "," << y;
+        }
+        EXPECT_EQ(alphaOf(icon.pixel(at(32), at(32))), 0xFFu);
+        EXPECT_EQ(alphaOf(icon.pixel(at(32), at(4))), 0xFFu);
 
-    auto isBlue = [](int x, int, std::uint32_t p) {
-        return x > 32 && alphaOf(p) == 0xFF && blue(p) > 200 && red(p) < 60 && green(p) < 60;
-    };
-    // Black away from the caption rows can only be the left needle.
-    auto isBlackNeedle = [](int x, int y, std::uint32_t p) {
-        return x < 32 && y > 18 && y < 44 && alphaOf(p) == 0xFF && red(p) < 60 && green(p) < 60 &&
-               blue(p) < 60;
-    };
-    EXPECT_TRUE(anyPixel(icon, isBlue));
-    EXPECT_TRUE(anyPixel(icon, isBlackNeedle));
+        const int middle = size / 2;
+        auto isBlue = [middle](int x, int, std::uint32_t p) {
+            return x > middle && alphaOf(p) == 0xFF && blue(p) > 200 && red(p) < 60 && green(p) < 60;
+        };
+        // Black away from the caption rows can only be the left needle.
+        auto isBlackNeedle = [middle, &at](int x, int y, std::uint32_t p) {
+            return x < middle && y > at(18) && y < at(44) && alphaOf(p) == 0xFF && red(p) < 60 && green(p) < 60 &&
+                   blue(p) < 60;
+        };
+        EXPECT_TRUE(anyPixel(icon, isBlue));
+        EXPECT_TRUE(anyPixel(icon, isBlackNeedle));
+    }
+    EXPECT_TRUE(resources::appIcon(64) == resources::appIcon()) << "the Windows icon is the 64-pixel drawing";
 }
 
 // ---- ICO file ----
