@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "help/help_text.h"
 #include "help/unit2.h"
+#include "ondravelt_version.h"
 #include "toolkit/headless/headless_toolkit.h"
 
 TEST(HelpWindow, ShowsTheFixedTextInAFixedReadOnlyWindowOwnedByTheMeter) {
@@ -75,4 +77,12 @@ TEST(HelpWindow, ShowsTheFixedTextInAFixedReadOnlyWindowOwnedByTheMeter) {
     EXPECT_EQ(options.lines, lines);
     EXPECT_EQ(&toolkit.textWindow->owner(), owner.get());
     EXPECT_FALSE(form2.Visible());
+}
+
+// The window's first line is fixed text, the packages' version comes from the build: a release
+// with a new version must not go out with the old one in its help window.
+TEST(HelpWindow, FirstLineNamesTheBuildsVersion) {
+    const std::string version =
+        std::to_string(ONDRAVELT_VERSION_MAJOR) + "." + std::to_string(ONDRAVELT_VERSION_MINOR);
+    EXPECT_EQ(help::helpLines().front(), "Ondravelt V" + version);
 }

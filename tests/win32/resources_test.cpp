@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ondravelt_version.h"
 #include "toolkit/win32/win32_handles.h"
 #include "win32_test_support.h"
 
@@ -68,14 +69,28 @@ TEST(Resources, ProgramHasItsIconVersionAndManifest) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwFileVersionLS, 0u);
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00010000u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0u);
-    for (const wchar_t* key : {L"\\StringFileInfo\\000004B0\\FileDescription", L"\\StringFileInfo\\000004B0\\ProductName"}) {
+    // The version the packages carry, from the build; the core's tests tie it to the help text.
+    const DWORD major = ONDRAVELT_VERSION_MAJOR, minor = ONDRAVELT_VERSION_MINOR, patch = ONDRAVELT_VERSION_PATCH;
+    EXPECT_EQ(fixed->dwFileVersionMS, major << 16 | minor);
+    EXPECT_EQ(fixed->dwFileVersionLS, patch << 16);
+    EXPECT_EQ(fixed->dwProductVersionMS, major << 16 | minor);
+    EXPECT_EQ(fixed->dwProductVersionLS, patch << 16);
+    const std::wstring quad = wide(ONDRAVELT_VERSION_QUAD);
+    EXPECT_EQ(quad, std::to_wstring(major) + L"." + std::to_wstring(minor) + L"." + std::to_wstring(patch) + L".0");
+    const struct {
+        const wchar_t* key;
+        std::wstring expected;
+    } strings[] = {
+        {L"FileDescription", L"Ondravelt"},
+        {L"ProductName", L"Ondravelt"},
+        {L"FileVersion", quad},
+        {L"ProductVersion", quad},
+    };
+    for (const auto& entry : strings) {
+        const std::wstring key = std::wstring(L"\\StringFileInfo\\000004B0\\") + entry.key;
         wchar_t* value = nullptr;
-        ASSERT_TRUE(VerQueryValueW(block.data(), key, reinterpret_cast<void**>(&value), &length)) << utf8(key);
-        EXPECT_STREQ(value, L"Ondravelt");
+        ASSERT_TRUE(VerQueryValueW(block.data(), key.c_str(), reinterpret_cast<void**>(&value), &length)) << utf8(key);
+        EXPECT_EQ(std::wstring(value), entry.expected) << utf8(key);
     }
 }
 
