@@ -1,6 +1,7 @@
 // The Linux program: the shared core on the Qt toolkit, with levels from PulseAudio.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,10 +10,16 @@
 #include "audio/pulse/pulse_peak_meter.h"
 #include "diagnostics/level_trace.h"
 #include "shell/program.h"
+#include "toolkit/qt/command_line.h"
 #include "toolkit/qt/frame_counters.h"
 #include "toolkit/qt/qt_toolkit.h"
 
 int main(int argc, char** argv) {
+    const tk::qt::CommandLine command = tk::qt::readCommandLine({argv + std::min(argc, 1), argv + argc});
+    if (command.action != tk::qt::CommandLine::Action::RunMeter) {
+        std::fputs(command.text.c_str(), command.action == tk::qt::CommandLine::Action::Print ? stdout : stderr);
+        return command.status;
+    }
     tk::qt::prepareEnvironment();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ondravelt"));
