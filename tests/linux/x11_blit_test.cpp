@@ -2,6 +2,7 @@
 // a private Xvfb with no window manager): the pixels the server holds for the window must be the
 // current picture, right after a frame and after other windows covered the dial and went away.
 #include <QApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QWidget>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/qt/elliptic_region.h"
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_image.h"
 
@@ -60,6 +62,13 @@ public:
 
     // The 24-bit colours of a kSide square of `drawable` at (x, y), as opaque pixels.
     Bitmap read(xcb_drawable_t drawable, int x, int y) const {
+        Bitmap pixels = readWords(drawable, x, y);
+        for (int i = 0; i < pixels.width() * pixels.height(); ++i) pixels.data()[i] = opaque(pixels.data()[i]);
+        return pixels;
+    }
+
+    // The same square's 32-bit words as the server holds them: in a 32-bit window, alpha included.
+    Bitmap readWords(xcb_drawable_t drawable, int x, int y) const {
         roundTrip();
         const std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
             xcb_get_image_reply(connection_.get(),
@@ -70,7 +79,7 @@ public:
         if (!reply || xcb_get_image_data_length(reply.get()) != kSide * kSide * 4) return Bitmap();
         Bitmap pixels(kSide, kSide);
         const auto* words = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(reply.get()));
-        for (int i = 0; i < kSide * kSide; ++i) pixels.data()[i] = opaque(words[i]);
+        std::copy(words, words + kSide * kSide, pixels.data());
         return pixels;
     }
 
@@ -200,6 +209,50 @@ TEST_F(DirectBlit, ANewNativeWindowGetsTheFramesAndTheExposeRepair) {
     showFrame(2);
     coverAndUncover();
     EXPECT_TRUE(waitFor([&] { return shownInWindow() == frame(2); })) << "after the cover went the window shows " << describeShown(2);
+}
+
+// Under a compositor the dial's window is see-through (ARGB): the frames it gets, from Qt's paint
+// and straight from the blit, must be opaque inside the disc and transparent outside it, or the
+// compositor draws the square's corners.
+TEST(SeeThroughDial, OpaqueInsideTheDiscAndTransparentOutside) {
+    ServerPixels server;
+    ASSERT_TRUE(server.connected());
+    QtForm form{FormOptions{"Form1", kSide, kSide}};
+    // What the form does when a compositing manager runs; there is none on this server.
+    form.widget().setAttribute(Qt::WA_TranslucentBackground);
+    QtImage image{form.widget(), 0, 0, kSide, kSide};
+    form.setEllipticRegion(1, 1, kSide, kSide);
+    form.setLeft(40);
+    form.setTop(30);
+    image.assignPicture(frame(0));
+    image.repaint();
+    form.show();
+    const auto window = [&] { return static_cast<xcb_window_t>(form.widget().windowHandle()->winId()); };
+    const auto expected = [](const Bitmap& picture) {
+        Bitmap seeThrough(kSide, kSide, 0);
+        for (const RegionRow& row : ellipticRegionRows(1, 1, kSide, kSide)) {
+            for (int x = row.left; x < row.right; ++x) seeThrough.setPixel(x, row.y, picture.pixel(x, row.y));
+        }
+        return seeThrough;
+    };
+    ASSERT_TRUE(waitFor([&] { return form.widget().windowHandle()->isExposed(); }));
+    const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
+        xcb_get_geometry_reply(qtConnection(), xcb_get_geometry(qtConnection(), window()), nullptr), &std::free);
+    ASSERT_TRUE(geometry);
+    ASSERT_EQ(geometry->depth, 32) << "the see-through window has no alpha channel";
+
+    // Painted by Qt, before the window was mapped.
+    EXPECT_TRUE(waitFor([&] { return server.readWords(window(), 0, 0) == expected(frame(0)); }))
+        << "Qt's paint of a see-through dial";
+    // Straight into the window, whole and then a changed rectangle that crosses the disc's edge.
+    image.assignPicture(frame(1));
+    image.repaint();
+    EXPECT_TRUE(server.readWords(window(), 0, 0) == expected(frame(1))) << "a whole frame written straight in";
+    Bitmap changed = frame(1);
+    for (int x = 0; x < kSide; ++x) changed.setPixel(x, 2, opaque(0xFF00FF));
+    image.assignPicture(changed);
+    image.repaint();
+    EXPECT_TRUE(server.readWords(window(), 0, 0) == expected(changed)) << "a changed row across the edge";
 }
 
 }  // namespace

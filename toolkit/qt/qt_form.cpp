@@ -7,6 +7,7 @@
 
 #include "toolkit/qt/elliptic_region.h"
 #include "toolkit/qt/mouse_input.h"
+#include "toolkit/qt/x11_compositing.h"
 #include "toolkit/qt/x11_window_state.h"
 
 namespace tk::qt {
@@ -40,6 +41,10 @@ QtForm::QtForm(const FormOptions& options) : widget_(std::make_unique<FormWidget
     widget_->setWindowTitle(QString::fromStdString(options.caption));
     widget_->resize(options.clientWidth, options.clientHeight);
     widget_->setMouseTracking(true);
+    // A compositor may draw the whole window rectangle, shape or not (XWayland's does): there the
+    // window gets an alpha channel, and the pixels outside the disc are transparent. It must be
+    // chosen before the native window exists. Without a compositor the window stays as it was.
+    if (compositingManagerRuns()) widget_->setAttribute(Qt::WA_TranslucentBackground);
 }
 
 QtForm::~QtForm() = default;

@@ -83,6 +83,14 @@ ImageWidget::ImageWidget(QtImage& image, QWidget* parent) : QWidget(parent), ima
 
 void ImageWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    QWidget* top = window();
+    if (top->testAttribute(Qt::WA_TranslucentBackground)) {
+        // A see-through window shows the desktop wherever it is not painted opaque: everything
+        // outside the window's shape stays transparent.
+        painter.fillRect(event->rect(), Qt::transparent);
+        if (!top->mask().isEmpty()) painter.setClipRegion(top->mask().translated(-mapTo(top, QPoint(0, 0))));
+    }
     if (image_.picture().isNull()) {
         // Nothing drawn yet (no levels): show the window's background, as the erase would have.
         painter.fillRect(event->rect(), palette().window());
@@ -90,7 +98,6 @@ void ImageWidget::paintEvent(QPaintEvent* event) {
     }
     // One copy of the updated part of our buffer into the window's backing store; RGB32 onto the
     // backing store's RGB32 needs no conversion and no blending.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(event->rect(), image_.picture(), event->rect());
     ++frameCounters().painted;
 }

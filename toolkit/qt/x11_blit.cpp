@@ -14,17 +14,39 @@ namespace tk::qt {
 namespace {
 
 // Our pixels are 0xAARRGGBB words: as they stand, they are what a 24-bit TrueColor window takes
-// in a 32-bit, least-significant-byte-first Z-pixmap. Anything else is left to Qt's conversion.
-bool takesOurPixels(xcb_connection_t* c, xcb_window_t window) {
+// in a 32-bit, least-significant-byte-first Z-pixmap, and, with the alpha byte made to mean
+// something, what a 32-bit ARGB window (a see-through one, under a compositor) takes. Answers the
+// window's depth where it is one of these, 0 otherwise: anything else is left to Qt's conversion.
+int depthTakingOurPixels(xcb_connection_t* c, xcb_window_t window) {
     const xcb_setup_t* setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return 0;
     const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
         xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
-    if (!geometry || geometry->depth != 24) return false;
+    if (!geometry || (geometry->depth != 24 && geometry->depth != 32)) return 0;
+    const int depth = geometry->depth;
+    bool packed = false;
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it)) {
-        if (it.data->depth == 24) return it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
+        if (it.data->depth == depth) packed = it.data->bits_per_pixel == 32 && it.data->scanline_pad == 32;
     }
-    return false;
+    if (!packed) return 0;
+    if (depth == 24) return depth;
+    // 32 bits hold alpha and colour in our order only in a TrueColor visual with these masks.
+    const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr), &std::free);
+    if (!attributes) return 0;
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem; xcb_screen_next(&screen)) {
+        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem; xcb_depth_next(&d)) {
+            if (d.data->depth != 32) continue;
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v)) {
+                if (v.data->visual_id != attributes->visual) continue;
+                return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000u &&
+                               v.data->green_mask == 0xFF00u && v.data->blue_mask == 0xFFu
+                           ? depth
+                           : 0;
+            }
+        }
+    }
+    return 0;
 }
 
 struct Rect {
@@ -130,16 +152,16 @@ bool X11Blit::show(QWidget& widget, const Bitmap& picture) {
     const auto window = static_cast<xcb_window_t>(handle->winId());
     if (!connection_) {
         auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-        if (!c || !takesOurPixels(c, window)) {
+        connection_ = x11 ? x11->connection() : nullptr;
+    }
+    if (window != window_) {
+        // First use, or Qt made a new native window: a graphics context for this one.
+        depth_ = connection_ ? depthTakingOurPixels(connection_, window) : 0;
+        if (depth_ == 0) {
             usable_ = false;
             forgetShown();
             return false;
         }
-        connection_ = c;
-    }
-    if (window != window_) {
-        // First use, or Qt made a new native window: a graphics context for this one.
         if (gc_) xcb_free_gc(connection_, gc_);
         gc_ = xcb_generate_id(connection_);
         const std::uint32_t noExposures = 0;
@@ -155,26 +177,52 @@ bool X11Blit::show(QWidget& widget, const Bitmap& picture) {
         return false;
     }
 
+    // A see-through window takes the shape's outside as transparent pixels.
+    const bool seeThrough = depth_ == 32;
+    if (seeThrough) {
+        // (The same mask as last time is the same shared region: comparing it costs nothing.)
+        const QRegion mask = top->mask();
+        const QPoint offset = widget.mapTo(top, QPoint(0, 0));
+        if (mask != mask_ || offset != maskOffset_ || inside_.size() != static_cast<std::size_t>(whole)) {
+            mask_ = mask;
+            maskOffset_ = offset;
+            inside_.assign(whole, mask.isEmpty() ? 1 : 0);
+            for (const QRect& r : mask) {
+                const QRect clipped = r.translated(-offset).intersected(QRect(0, 0, picture.width(), picture.height()));
+                for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+                    std::fill_n(inside_.begin() + static_cast<std::ptrdiff_t>(y) * picture.width() + clipped.left(),
+                                clipped.width(), std::uint8_t{1});
+            }
+            forgetShown();
+        }
+    }
+
     // Only the rectangle where the needles moved goes to the server: a fraction of the dial.
     Rect rect{0, 0, picture.width() - 1, picture.height() - 1};
     const std::uint32_t* pixels = picture.data();
-    if (shown_.width() == picture.width() && shown_.height() == picture.height()) {
-        if (!changedRect(shown_, picture, rect)) return true;  // the window holds this frame already
-        const int w = rect.x1 - rect.x0 + 1;
-        rect_.resize(static_cast<std::size_t>(w) * (rect.y1 - rect.y0 + 1));
+    const bool partial = shown_.width() == picture.width() && shown_.height() == picture.height();
+    if (partial && !changedRect(shown_, picture, rect)) return true;  // the window holds this frame already
+    const int w = rect.x1 - rect.x0 + 1;
+    const int h = rect.y1 - rect.y0 + 1;
+    if (partial || seeThrough) {
+        rect_.resize(static_cast<std::size_t>(w) * h);
         for (int y = rect.y0; y <= rect.y1; ++y) {
-            std::memcpy(rect_.data() + static_cast<std::size_t>(y - rect.y0) * w,
-                        picture.data() + static_cast<std::size_t>(y) * picture.width() + rect.x0,
-                        static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+            const std::size_t from = static_cast<std::size_t>(y) * picture.width() + rect.x0;
+            std::uint32_t* to = rect_.data() + static_cast<std::size_t>(y - rect.y0) * w;
+            std::memcpy(to, picture.data() + from, static_cast<std::size_t>(w) * sizeof(std::uint32_t));
+            if (seeThrough) {
+                // Premultiplied: a transparent pixel has no colour either.
+                for (int x = 0; x < w; ++x)
+                    if (!inside_[from + x]) to[x] = 0;
+            }
         }
         pixels = rect_.data();
     }
-    const int w = rect.x1 - rect.x0 + 1;
-    const int h = rect.y1 - rect.y0 + 1;
     const QPoint at = widget.mapTo(top, QPoint(rect.x0, rect.y0));
     xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(w),
                   static_cast<std::uint16_t>(h), static_cast<std::int16_t>(at.x()), static_cast<std::int16_t>(at.y()), 0,
-                  24, static_cast<std::uint32_t>(w) * h * 4, reinterpret_cast<const std::uint8_t*>(pixels));
+                  static_cast<std::uint8_t>(depth_), static_cast<std::uint32_t>(w) * h * 4,
+                  reinterpret_cast<const std::uint8_t*>(pixels));
     xcb_flush(connection_);
     // A plain copy into a buffer of the same size: no allocation after the first frame.
     shown_ = picture;

@@ -3,6 +3,7 @@
 // for the X server on every paint). Qt's own paint still serves exposes, from the same picture.
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,8 @@ public:
 
     // Writes `picture` at the widget's place in its top-level X window. False where that cannot
     // be done as a plain copy (not X11, a window that is not exposed or is scaled, a screen whose
-    // pixels are not 32-bit little-endian 24-bit colour); the caller then paints the ordinary way.
+    // pixels are not 32-bit little-endian 24-bit colour or ARGB); the caller then paints the
+    // ordinary way. In an ARGB window the pixels outside the top-level's mask go out transparent.
     bool show(QWidget& widget, const Bitmap& picture);
 
 private:
@@ -35,10 +37,14 @@ private:
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
     std::uint32_t gc_ = 0;
+    int depth_ = 0;  // of window_: 24, or 32 for a see-through one
     bool usable_ = true;
     std::unique_ptr<ExposeRepaint> exposeRepaint_;
     Bitmap shown_;                     // what our last PutImage left in the window
     std::vector<std::uint32_t> rect_;  // the changed rectangle's rows, packed for the request
+    QRegion mask_;                      // the top-level's mask inside_ was made from
+    QPoint maskOffset_;                 // and where the picture lay in the top-level then
+    std::vector<std::uint8_t> inside_;  // per pixel of the picture: 1 inside shape_
 };
 
 }  // namespace tk::qt
