@@ -61,4 +61,38 @@ TEST_P(FitIntoWorkArea, IsNoLargerThanTheWorkAreaAndLiesInsideIt) {
 INSTANTIATE_TEST_SUITE_P(Cases, FitIntoWorkArea, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FitCase>& param) { return param.param.name; });
 
+struct BesideCase {
+    const char* name;
+    Rect owner;
+    Rect workArea;
+    Rect placed;
+};
+
+// The help window (552 x 720 with its frame) beside the 100 x 100 meter.
+const BesideCase kBesideCases[] = {
+    {"RightOfTheOwner", {100, 100, 100, 100}, {0, 0, 1600, 1200}, {200, 100, 552, 720}},
+    {"RightAndUpIntoTheWorkArea", {100, 400, 100, 100}, {0, 24, 1024, 744}, {200, 48, 552, 720}},
+    {"LeftWhereTheRightHasNoRoom", {800, 100, 100, 100}, {0, 24, 1024, 744}, {248, 48, 552, 720}},
+    // A monitor too narrow for either side: the help shrinks to the monitor's height and covers
+    // as little of the meter as it can.
+    {"OnTheSecondMonitor", {1000, 200, 100, 100}, {800, 0, 800, 600}, {1048, 0, 552, 600}},
+    {"OnTheSecondMonitorRightOfTheOwner", {850, 200, 100, 100}, {800, 0, 800, 600}, {950, 0, 552, 600}},
+    {"BelowWhenNeitherSideHasRoom", {300, 0, 100, 100}, {0, 0, 800, 900}, {248, 100, 552, 720}},
+    {"AboveWhenNothingElseHasRoom", {300, 800, 100, 100}, {0, 0, 800, 900}, {248, 80, 552, 720}},
+    // No side has the room: the least of the owner is covered, the first such side taken.
+    {"NoRoomAnywhere", {300, 300, 100, 100}, {0, 0, 600, 720}, {48, 0, 552, 720}},
+};
+
+void PrintTo(const BesideCase& c, std::ostream* out) { *out << c.name; }
+
+class PlaceBeside : public ::testing::TestWithParam<BesideCase> {};
+
+TEST_P(PlaceBeside, OpensBesideTheOwnerInsideTheWorkArea) {
+    const BesideCase& c = GetParam();
+    EXPECT_EQ(tk::placeBeside(c.owner, 552, 720, c.workArea), c.placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlaceBeside, ::testing::ValuesIn(kBesideCases),
+                         [](const ::testing::TestParamInfo<BesideCase>& param) { return param.param.name; });
+
 }  // namespace

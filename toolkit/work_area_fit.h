@@ -19,4 +19,10 @@ struct Rect {
 // moved the least distance that brings it inside. A window already inside stays as it is.
 Rect fitIntoWorkArea(const Rect& window, const Rect& workArea);
 
+// Where a window of this size opens beside `owner` without covering it: right of it, else left,
+// else below, else above, each lined up with the owner and moved into the work area along the
+// other axis. Where no side has the room, the place that covers the least of the owner. The size
+// is fitted to the work area first.
+Rect placeBeside(const Rect& owner, int width, int height, const Rect& workArea);
+
 }  // namespace tk

@@ -216,7 +216,10 @@ TEST(QtTextWindowTest, ReadOnlyUnwrappedWithBothScrollBarsFromTheFirstLine) {
 
     EXPECT_FALSE(help.visible());
     EXPECT_EQ(help.dialog().size(), QSize(550, 699));
-    EXPECT_EQ(help.dialog().minimumSize(), help.dialog().maximumSize());  // fixed size
+    // It can be maximised (a window manager maximises only what it may resize), but not made smaller.
+    EXPECT_TRUE(help.dialog().windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(help.dialog().minimumSize(), QSize(550, 699));
+    EXPECT_GT(help.dialog().maximumSize().height(), 699);
     EXPECT_EQ(help.dialog().parentWidget(), &owner.widget());
     QPlainTextEdit& text = help.textBox();
     EXPECT_TRUE(text.isReadOnly());
@@ -252,7 +255,7 @@ TEST(QtTextWindowTest, OnAScreenSmallerThanItFitsTheScreenAndScrollsToTheEnd) {
     EXPECT_TRUE(room.contains(frame)) << "frame " << frame.x() << "," << frame.y() << " " << frame.width() << "x"
                                       << frame.height() << " on " << room.width() << "x" << room.height();
     EXPECT_EQ(frame.size(), room.size());
-    EXPECT_EQ(help.dialog().minimumSize(), help.dialog().maximumSize());  // still fixed
+    EXPECT_EQ(help.dialog().minimumSize(), help.dialog().size());  // its smallest is the fitted size
 
     text.verticalScrollBar()->setValue(text.verticalScrollBar()->maximum());
     QTextCursor end(text.document());

@@ -31,12 +31,15 @@ private:
 
 QtTextWindow::QtTextWindow(QWidget& owner, const TextWindowOptions& options)
     : dialog_(&owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                          Qt::WindowCloseButtonHint),
+                          Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
       options_(options) {
     dialog_.setWindowTitle(QString::fromStdString(options.caption));
     // Modal for its owner only: the tray icon and its menu keep working while the help is open.
     dialog_.setWindowModality(Qt::WindowModal);
-    dialog_.setFixedSize(options.clientWidth, options.clientHeight);
+    // Window managers maximise only a window they may resize, so its size is not fixed: it opens
+    // at its size and cannot be made smaller (its frame can be dragged larger).
+    dialog_.setMinimumSize(options.clientWidth, options.clientHeight);
+    dialog_.resize(options.clientWidth, options.clientHeight);
     frameWatch_ = std::make_unique<FrameWatch>(*this);
     dialog_.installEventFilter(frameWatch_.get());
 }
@@ -46,22 +49,40 @@ QtTextWindow::~QtTextWindow() { dialog_.removeEventFilter(frameWatch_.get()); }
 QSize QtTextWindow::frameSize() const { return dialog_.frameGeometry().size() - dialog_.geometry().size(); }
 
 void QtTextWindow::fitOntoScreen() {
-    // Hidden, it opens over its owner, on the owner's screen; shown, it stays on its own.
+    // Maximised, the window manager keeps it to the work area, and its normal place is kept.
+    if (dialog_.isMaximized()) return;
+    // Hidden or not yet placed, it opens beside its owner, on the owner's screen; shown, it stays
+    // on its own.
     QWidget* owner = dialog_.parentWidget();
-    QScreen* screen = dialog_.isVisible() || !owner ? dialog_.screen() : owner->screen();
+    QScreen* screen = (dialog_.isVisible() && placed_) || !owner ? dialog_.screen() : owner->screen();
     if (!screen) return;
-    const QRect room = screen->availableGeometry();
-    const QRect frame = dialog_.frameGeometry();
+    const QRect roomRect = screen->availableGeometry();
+    const Rect room{roomRect.x(), roomRect.y(), roomRect.width(), roomRect.height()};
+    QRect frame = dialog_.frameGeometry();
     fittedFrame_ = frameSize();
     const int frameWidth = fittedFrame_.width();
     const int frameHeight = fittedFrame_.height();
-    const Rect fitted =
-        fitIntoWorkArea(Rect{frame.x(), frame.y(), options_.clientWidth + frameWidth, options_.clientHeight + frameHeight},
-                        Rect{room.x(), room.y(), room.width(), room.height()});
+    const int outerWidth = options_.clientWidth + frameWidth;
+    const int outerHeight = options_.clientHeight + frameHeight;
+    if (!placed_ && owner) {
+        // Its first place: beside the meter, which it would otherwise hide (a dialog opens
+        // centred over its owner). Set before it maps, so that window managers that place
+        // dialogs themselves take it as the program's; once it is framed, the real frame is
+        // allowed for.
+        const QRect meter = owner->frameGeometry();
+        const Rect beside =
+            placeBeside(Rect{meter.x(), meter.y(), meter.width(), meter.height()}, outerWidth, outerHeight, room);
+        frame.moveTopLeft(QPoint(beside.left, beside.top));
+        dialog_.move(beside.left, beside.top);
+        placed_ = dialog_.isVisible() && !fittedFrame_.isEmpty();
+    }
+    const Rect fitted = fitIntoWorkArea(Rect{frame.x(), frame.y(), outerWidth, outerHeight}, room);
     const QSize size(fitted.width - frameWidth, fitted.height - frameHeight);
-    if (dialog_.size() != size) dialog_.setFixedSize(size);
-    // Before it is shown, the dialog places itself over its owner and within the screen.
-    if (dialog_.isVisible() && (fitted.left != frame.x() || fitted.top != frame.y()))
+    if (dialog_.size() != size) {
+        dialog_.setMinimumSize(size);
+        dialog_.resize(size);
+    }
+    if (dialog_.isVisible() && (fitted.left != dialog_.frameGeometry().x() || fitted.top != dialog_.frameGeometry().y()))
         dialog_.move(fitted.left, fitted.top);
 }
 
@@ -94,11 +115,11 @@ void QtTextWindow::setFocus() {
 void QtTextWindow::showModal() {
     textBox();
     // Opened again, it comes back where it was closed (a dialog centres itself over its owner at
-    // every opening unless it is told where to go).
-    if (closedAt_) dialog_.setGeometry(QRect(*closedAt_, dialog_.size()));
+    // every opening unless it is told where to go); closed maximised, it opens maximised again.
+    if (closedAt_ && !dialog_.isMaximized()) dialog_.setGeometry(QRect(*closedAt_, dialog_.size()));
     fitOntoScreen();
     dialog_.exec();
-    closedAt_ = dialog_.geometry().topLeft();
+    closedAt_ = (dialog_.isMaximized() ? dialog_.normalGeometry() : dialog_.geometry()).topLeft();
 }
 
 }  // namespace tk::qt

@@ -1,6 +1,6 @@
-// The help window on Qt: a fixed-size dialog owned by the meter window, holding a read-only,
-// unwrapped text box with both scroll bars; on a screen too small for it, it fits the screen and
-// the scroll bars reach the rest.
+// The help window on Qt: a dialog owned by the meter window that opens beside it, at its own size
+// or maximised, holding a read-only, unwrapped text box with both scroll bars; on a screen too
+// small for it, it fits the screen and the scroll bars reach the rest.
 #pragma once
 
 #include <QDialog>
@@ -43,6 +43,7 @@ private:
     std::unique_ptr<FrameWatch> frameWatch_;
     QSize fittedFrame_;  // the frame the last fit allowed for
     std::optional<QPoint> closedAt_;  // its client area where it was last closed: its place for the run
+    bool placed_ = false;              // its first place beside the meter is taken, frame and all
 };
 
 }  // namespace tk::qt
