@@ -129,6 +129,71 @@ vd_play_tone() {
   vd_wait_for 10 sh -c 'pactl list short sink-inputs | grep -q .' || { vd_log "the tone did not start"; return 1; }
 }
 
+# Two monitors side by side on the one Xvfb screen, "left" and "right", each half the screen's
+# width and $1 pixels high (all of it by default), as RandR monitors: Qt makes a screen of each.
+vd_split_monitors() {
+  local w h
+  read -r w h <<<"$(xdpyinfo | awk '/dimensions:/ {split($2, d, "x"); print d[1], d[2]}')"
+  h=${1:-$h}
+  xrandr --setmonitor left "$((w / 2))/212x$h/159+0+0" screen >/dev/null &&
+    xrandr --setmonitor right "$((w / 2))/212x$h/159+$((w / 2))+0" none >/dev/null || return 1
+  vd_wait_for 5 sh -c 'xrandr --listmonitors | grep -q "^Monitors: 2"' || { vd_log "no second monitor"; return 1; }
+}
+
+# kwin_x11 takes over from the running window manager (which ends itself); it composites.
+vd_start_kwin() {
+  # It wants a session bus; the desktop may have none of its own.
+  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
+    dbus-daemon --session --nofork --nopidfile --address="unix:path=$vd_dir/kwin-bus" >"$vd_dir/kwin-bus.log" 2>&1 &
+    vd_pids+=($!)
+    vd_wait_for 10 test -S "$vd_dir/kwin-bus" || { vd_log "dbus-daemon did not start"; return 1; }
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$vd_dir/kwin-bus"
+  fi
+  kwin_x11 --replace >"$vd_dir/kwin.log" 2>&1 &
+  vd_pids+=($!)
+  vd_wait_for 20 sh -c 'xprop -id "$(xprop -root _NET_SUPPORTING_WM_CHECK | sed "s/.*# //")" _NET_WM_NAME | grep -q KWin' ||
+    { vd_log "kwin_x11 did not start"; return 1; }
+}
+
+# weston on its headless backend with XWayland, whose window manager composites every X window
+# onto a desktop of colour $1 (#RRGGBB). Sets DISPLAY to XWayland's and WAYLAND_DISPLAY to weston's
+# socket (weston-screenshooter reads the screen through it); the caller restores DISPLAY after
+# vd_stop_weston. xdotool's input crashes XWayland: search and read windows only.
+vd_weston_pid=""
+vd_start_weston() {
+  local colour=${1:-#3a6ea5} size=${2:-1024x768} wd="$vd_dir/weston"
+  mkdir -p -m 700 "$wd"
+  printf '[core]\nxwayland=true\n[shell]\nbackground-color=0xff%s\npanel-position=none\n' "${colour#\#}" >"$wd/weston.ini"
+  # --debug: the screenshooter is only offered to clients then.
+  XDG_RUNTIME_DIR="$wd" weston --backend=headless-backend.so --use-pixman --width="${size%x*}" \
+    --height="${size#*x}" --socket=wayland-meter --config="$wd/weston.ini" --xwayland --debug >"$wd/weston.log" 2>&1 &
+  vd_weston_pid=$!
+  vd_pids+=("$vd_weston_pid")
+  vd_wait_for 15 grep -q 'xserver listening on display' "$wd/weston.log" || { vd_log "weston did not start"; return 1; }
+  DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$wd/weston.log" | head -n1)
+  export DISPLAY WAYLAND_DISPLAY="$wd/wayland-meter"
+  # XWayland starts on the first client.
+  vd_wait_for 15 xprop -root _NET_SUPPORTING_WM_CHECK || { vd_log "XWayland did not start"; return 1; }
+}
+
+# A screenshot of weston's output, as PNG at $1.
+vd_weston_screenshot() {
+  local shot
+  rm -f "$vd_dir"/weston/wayland-screenshot-*.png
+  (cd "$vd_dir/weston" && XDG_RUNTIME_DIR="$vd_dir/weston" weston-screenshooter) >/dev/null 2>&1 || return 1
+  shot=$(ls "$vd_dir"/weston/wayland-screenshot-*.png 2>/dev/null | head -n1)
+  [ -n "$shot" ] && mv "$shot" "$1"
+}
+
+vd_stop_weston() {
+  [ -n "$vd_weston_pid" ] || return 0
+  pkill -TERM -P "$vd_weston_pid" 2>/dev/null
+  kill "$vd_weston_pid" 2>/dev/null
+  wait "$vd_weston_pid" 2>/dev/null
+  vd_weston_pid=""
+  unset WAYLAND_DISPLAY
+}
+
 vd_stop() {
   local i
   # Runs as an EXIT trap, also in scripts with errexit: a process with no children, or one that

@@ -9,6 +9,7 @@
 
 #include "toolkit/canvas.h"
 #include "toolkit/qt/qt_image.h"
+#include "toolkit/qt/x11_work_area.h"
 #include "toolkit/work_area_fit.h"
 
 namespace tk::qt {
@@ -56,7 +57,7 @@ void QtTextWindow::fitOntoScreen() {
     QWidget* owner = dialog_.parentWidget();
     QScreen* screen = (dialog_.isVisible() && placed_) || !owner ? dialog_.screen() : owner->screen();
     if (!screen) return;
-    const QRect roomRect = screen->availableGeometry();
+    const QRect roomRect = availableOnScreen(screen->availableGeometry());
     const Rect room{roomRect.x(), roomRect.y(), roomRect.width(), roomRect.height()};
     QRect frame = dialog_.frameGeometry();
     fittedFrame_ = frameSize();
