@@ -153,6 +153,10 @@ vd_start_kwin() {
   vd_pids+=($!)
   vd_wait_for 20 sh -c 'xprop -id "$(xprop -root _NET_SUPPORTING_WM_CHECK | sed "s/.*# //")" _NET_WM_NAME | grep -q KWin' ||
     { vd_log "kwin_x11 did not start"; return 1; }
+  # It composites a moment after it manages windows; a program started before then sees no compositor.
+  vd_wait_for 20 sh -c 'dbus-send --session --print-reply --dest=org.kde.KWin /Compositor \
+      org.freedesktop.DBus.Properties.Get string:org.kde.kwin.Compositing string:active | grep -q "boolean true"' ||
+    { vd_log "kwin_x11 does not composite"; return 1; }
 }
 
 # weston on its headless backend with XWayland, whose window manager composites every X window
