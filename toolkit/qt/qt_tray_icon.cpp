@@ -95,6 +95,7 @@ void QtTrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
     switch (reason) {
         case QSystemTrayIcon::Trigger:
             // A press of the left button (some StatusNotifierItem hosts send it on release).
+            if (secondClickOfDouble()) break;
             if (onMouseDown) onMouseDown(MouseButton::Left, ssLeft, at.x(), at.y());
             break;
         case QSystemTrayIcon::MiddleClick:
@@ -107,9 +108,23 @@ void QtTrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
             if (menu_ && !(contextMenu_ && contextMenu_->isVisible())) menu_->popup(at.x(), at.y());
             break;
         case QSystemTrayIcon::DoubleClick:  // the second press of a double click toggles nothing
+            lastClick_.start();
+            lastClickWasSecond_ = true;
+            break;
         case QSystemTrayIcon::Unknown:
             break;
     }
+}
+
+bool QtTrayIcon::secondClickOfDouble() {
+    // An XEmbed icon reports a double click's second press as DoubleClick, but a status-notifier
+    // host calls Activate for every click: a click that follows a single one within the
+    // double-click time is taken for the second of a double click there too.
+    const bool second = lastClick_.isValid() && !lastClickWasSecond_ &&
+                        lastClick_.elapsed() < QApplication::doubleClickInterval();
+    lastClick_.start();
+    lastClickWasSecond_ = second;
+    return second;
 }
 
 }  // namespace tk::qt

@@ -1,6 +1,7 @@
 // The notification-area icon on Qt (StatusNotifierItem or XEmbed, whichever the desktop has).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -34,6 +35,7 @@ private:
     };
 
     void activated(QSystemTrayIcon::ActivationReason reason);
+    bool secondClickOfDouble();
     void pollWhileMinimised();
     void checkHost();
 
@@ -41,6 +43,8 @@ private:
     PopupMenu* menu_ = nullptr;
     QMenu* contextMenu_ = nullptr;  // menu_'s QMenu, handed to Qt; owned by menu_
     bool hostAvailable_;
+    QElapsedTimer lastClick_;  // since the last left click on the icon
+    bool lastClickWasSecond_ = false;
     QTimer hostPoll_;
     MinimisedWatch minimisedWatch_{*this};
 };
