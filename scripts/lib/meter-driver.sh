@@ -91,9 +91,9 @@ error_box() { xdotool search --all --onlyvisible --pid "$meter_pid" --name '^ond
 error_box_shown() { [ -n "$(error_box)" ]; }
 error_box_gone() { [ -z "$(error_box)" ]; }
 
-# The tray icon: a window of the meter embedded in the tray (not a child of the root window, and,
-# unlike the windows the window manager frames, override-redirect).
-tray_icon() {
+# The XEmbed tray icon: a window of the meter embedded in the tray (not a child of the root
+# window, and, unlike the windows the window manager frames, override-redirect).
+tray_icon_window() {
   local w
   for w in $(xdotool search --all --pid "$meter_pid" --class ondravelt 2>/dev/null); do
     [ "$(xdotool getwindowname "$w")" = ondravelt ] || continue
@@ -105,17 +105,95 @@ tray_icon() {
   return 1
 }
 
-# Presses on the tray icon further apart than a double click (Qt's interval is 400 ms).
-tray_press() {
-  sleep 0.5
-  xdotool mousemove --window "$(tray_icon)" 11 11 click 1
+# The meter's StatusNotifierItem, as "SERVICE PATH": the item the tray's watcher lists for the
+# meter's process. A status-notifier host draws the icon and its menu itself.
+sni_item() {
+  local reply item service path pid
+  [ -n "$meter_pid" ] || return 1
+  reply=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
+    -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems 2>/dev/null) ||
+    return 1
+  for item in $(grep -o "'[^']*'" <<<"$reply" | tr -d "'"); do
+    service=${item%%/*} path=/StatusNotifierItem
+    [ "$service" = "$item" ] || path=/${item#*/}
+    pid=$(gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
+      -m org.freedesktop.DBus.GetConnectionUnixProcessID "$service" 2>/dev/null | sed -n 's/.*uint32 \([0-9]*\).*/\1/p')
+    [ "$pid" = "$meter_pid" ] && { echo "$service $path"; return 0; }
+  done
+  return 1
 }
 
-# The open popup menu: a visible override-redirect child of the root window that is neither the
-# dial nor the tray icon (which leaves the tray as a child of the root when the tray goes).
-menu_window() {
+# A property of the meter's StatusNotifierItem, as gdbus prints it: (<objectpath '/MenuBar'>,)
+sni_property() {
+  local item service path
+  item=$(sni_item) || return 1
+  read -r service path <<<"$item"
+  gdbus call --session -d "$service" -o "$path" -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1"
+}
+
+# The tray host's panel: its dock window.
+tray_host_window() {
+  local w
+  for w in $(xdotool search --all --onlyvisible --pid "$vd_tray_pid" --name '' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK && { echo "$w"; return 0; }
+  done
+  return 1
+}
+
+# Where the host draws the meter's status-notifier icon, as "x y" on the screen: the middle of
+# what differs from the panel's background away from its edges (its notification area holds
+# nothing else, and the rest of the panel is bare).
+sni_icon_point() {
+  sni_item >/dev/null || return 1
+  local panel px py
+  panel=$(tray_host_window) || return 1
+  read -r px py <<<"$(position "$panel")"
+  import -window "$panel" "$vd_dir/panel.png" 2>/dev/null || return 1
+  convert "$vd_dir/panel.png" -depth 8 txt:- | awk -F'[ ,:]+' -v px="$px" -v py="$py" '
+    NR > 1 { c = $0; sub(/.*#/, "", c); sub(/ .*/, "", c); colour[$1 "," $2] = c; count[c]++; if ($2 > h) h = $2 }
+    END {
+      for (c in count) if (count[c] > most) { most = count[c]; background = c }
+      x0 = y0 = 1e9; x1 = y1 = -1
+      for (k in colour) {
+        split(k, p, ",")
+        if (p[2] < 3 || p[2] > h - 3 || colour[k] == background) continue
+        if (p[1] < x0) x0 = p[1]; if (p[1] > x1) x1 = p[1]; if (p[2] < y0) y0 = p[2]; if (p[2] > y1) y1 = p[2]
+      }
+      if (x1 < 0) exit 1
+      print px + int((x0 + x1) / 2), py + int((y0 + y1) / 2)
+    }'
+}
+
+# The tray icon, as the "x y" of its middle on the screen: the meter's own window in an XEmbed
+# tray, or the icon a status-notifier host draws for it.
+tray_icon() {
+  local w x y size
+  if w=$(tray_icon_window); then
+    read -r x y <<<"$(position "$w")"
+    size=$(xwininfo -id "$w" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+    echo "$((x + ${size% *} / 2)) $((y + ${size#* } / 2))"
+  else
+    sni_icon_point
+  fi
+}
+
+# Presses on the tray icon further apart than a double click (Qt's interval is 400 ms). A meter
+# that has just started may not have its icon yet.
+tray_press() {
+  local at
+  sleep 0.5
+  vd_wait_for 5 tray_icon || { echo "    no tray icon"; return 1; }
+  at=$(tray_icon)
+  # shellcheck disable=SC2086  # "x y"
+  xdotool mousemove $at click 1
+}
+
+# The meter's open popup menu: a visible override-redirect child of the root window that is
+# neither the dial nor the tray icon (which leaves the tray as a child of the root when the tray
+# goes).
+meter_menu_window() {
   local w tray
-  tray=$(tray_icon)
+  tray=$(tray_icon_window)
   for w in $(xdotool search --all --onlyvisible --pid "$meter_pid" --class ondravelt 2>/dev/null); do
     [ "$w" = "$win" ] || [ "$w" = "$tray" ] && continue
     xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || continue
@@ -123,6 +201,22 @@ menu_window() {
   done
   return 1
 }
+
+# The menu a status-notifier host draws from the meter's exported one: a popup menu of the tray's
+# processes (xfce4-panel runs its notification area in a process of its own).
+host_menu_window() {
+  local w pids
+  pids=" $vd_tray_pid $(pgrep -P "$vd_tray_pid" | tr '\n' ' ')"
+  for w in $(xdotool search --all --onlyvisible --maxdepth 1 --name '' 2>/dev/null); do
+    xprop -id "$w" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_POPUP_MENU || continue
+    [[ $pids == *" $(xprop -id "$w" _NET_WM_PID | sed -n 's/.* = //p') "* ]] || continue
+    echo "$w"; return 0
+  done
+  return 1
+}
+
+# Whichever menu is open: the meter's, or the host's for its status-notifier icon.
+menu_window() { meter_menu_window || host_menu_window; }
 menu_open() { menu_window >/dev/null; }
 menu_closed() { ! menu_open; }
 
@@ -134,10 +228,15 @@ open_menu_on_dial() {
   vd_wait_for 5 menu_open || { echo "    no menu after a right click on the dial"; return 1; }
 }
 
+# Apart from the last click on the icon by more than a double click (400 ms): an XEmbed icon takes
+# the second right click of a double click for nothing.
 open_menu_on_tray() {
-  local tray
-  tray=$(tray_icon) || { echo "    no tray icon"; return 1; }
-  xdotool mousemove --window "$tray" 11 11 click 3
+  local at
+  sleep 0.5
+  vd_wait_for 5 tray_icon || { echo "    no tray icon"; return 1; }
+  at=$(tray_icon)
+  # shellcheck disable=SC2086  # "x y"
+  xdotool mousemove $at click 3
   vd_wait_for 5 menu_open || { echo "    no menu after a right click on the tray icon"; return 1; }
 }
 
@@ -253,6 +352,11 @@ run() {
     77) skipped=$((skipped + 1)); echo "skip  $name" ;;
     *) failed=$((failed + 1)); echo "FAIL  $name" ;;
   esac
+  # A menu a test left open would hold the pointer and keyboard from the next one.
+  if [ $status -ne 0 ] && menu_open; then
+    xdotool key Escape
+    vd_wait_for 2 menu_closed
+  fi
 }
 
 # Checks the last meter, stops it, prints the closing line and says whether all passed.

@@ -1,9 +1,14 @@
-# A throwaway desktop for running the meter where there is no display: Xvfb, openbox, a trayer
-# tray, and a private PulseAudio server whose default sink is a null sink. Sourced by scripts/run
-# and scripts/test-linux-e2e; everything it starts is stopped by vd_stop (install it as a trap).
+# A throwaway desktop for running the meter where there is no display: Xvfb, a window manager and
+# a tray on a session bus of their own, and a private PulseAudio server whose default sink is a
+# null sink. Sourced by scripts/run and scripts/test-linux-e2e; everything it starts is stopped by
+# vd_stop (install it as a trap).
 #   vd_start_display; vd_start_sound; vd_play_tone 0.5 0.2; ...; vd_stop
+# $ONDRAVELT_DESKTOP picks the desktop: "openbox" (the default: openbox and a trayer tray, which
+# embeds XEmbed icons only) or "xfce" (xfwm4 and xfce4-panel, whose notification area shows
+# StatusNotifierItems and XEmbed icons alike).
 
 vd_dir=$(mktemp -d "${TMPDIR:-/tmp}/ondravelt-desktop.XXXXXX")
+vd_desktop=${ONDRAVELT_DESKTOP:-openbox}
 vd_pids=()
 # Stopped by a signal too (a CI timeout, Ctrl+C), the desktop goes away with the script.
 trap vd_stop EXIT
@@ -23,6 +28,10 @@ vd_wait_for() {
 
 vd_start_display() {
   local size=${1:-1024x768x24}
+  case $vd_desktop in
+    openbox | xfce) ;;
+    *) vd_log "unknown desktop '$vd_desktop' (openbox or xfce)"; return 1 ;;
+  esac
   exec {vd_fd}>"$vd_dir/display"
   Xvfb -displayfd "$vd_fd" -screen 0 "$size" -nolisten tcp -noreset >"$vd_dir/xvfb.log" 2>&1 &
   vd_pids+=($!)
@@ -32,15 +41,105 @@ vd_start_display() {
   export DISPLAY
   unset WAYLAND_DISPLAY
 
-  openbox --sm-disable >"$vd_dir/openbox.log" 2>&1 &
+  vd_start_session_bus || return 1
+  if [ "$vd_desktop" = xfce ]; then
+    vd_start_xfconf || return 1
+    # The compositor stays off: xfwm4 would draw shadows onto what the tests read off screenshots.
+    env NO_AT_BRIDGE=1 xfwm4 --compositor=off --sm-client-disable >"$vd_dir/xfwm4.log" 2>&1 &
+  else
+    openbox --sm-disable >"$vd_dir/openbox.log" 2>&1 &
+  fi
   vd_pids+=($!)
   vd_wait_for 15 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    { vd_log "openbox did not start"; return 1; }
+    { vd_log "the window manager did not start"; return 1; }
 
   vd_start_tray
 }
 
+# A session bus that starts no services: a tray host on the caller's own bus (a real desktop's)
+# must not take the meter's icon, and nothing runs that vd_stop would not end.
+vd_start_session_bus() {
+  cat >"$vd_dir/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$vd_dir/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+  dbus-daemon --config-file="$vd_dir/bus.conf" --nofork --nopidfile >"$vd_dir/dbus.log" 2>&1 &
+  vd_pids+=($!)
+  vd_wait_for 10 test -S "$vd_dir/bus" || { vd_log "dbus-daemon did not start"; return 1; }
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$vd_dir/bus"
+}
+
+vd_bus_has() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+# Xfce's settings daemon, holding a panel along the top of the screen whose notification area
+# sits at its right end, where trayer's does.
+vd_start_xfconf() {
+  local channels="$vd_dir/xfce/xfce4/xfconf/xfce-perchannel-xml" xfconfd
+  xfconfd=$(ls /usr/lib/*/xfce4/xfconf/xfconfd 2>/dev/null | head -n1)
+  [ -n "$xfconfd" ] || { vd_log "no xfconfd"; return 1; }
+  mkdir -p "$channels"
+  cat >"$channels/xfce4-panel.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="24"/>
+      <property name="icon-size" type="uint" value="16"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-2" type="string" value="systray">
+      <property name="square-icons" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+EOF
+  env XDG_CONFIG_HOME="$vd_dir/xfce" "$xfconfd" >"$vd_dir/xfconfd.log" 2>&1 &
+  vd_pids+=($!)
+  vd_wait_for 10 vd_bus_has org.xfce.Xfconf || { vd_log "xfconfd did not start"; return 1; }
+}
+
+# xfce4-panel is up once its notification area has registered with the panel's own watcher.
+vd_panel_ready() {
+  dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+    org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+    string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
+}
+
 vd_start_tray() {
+  if [ "$vd_desktop" = xfce ]; then
+    env XDG_CONFIG_HOME="$vd_dir/xfce" NO_AT_BRIDGE=1 xfce4-panel >>"$vd_dir/xfce4-panel.log" 2>&1 &
+    vd_tray_pid=$!
+    vd_pids+=("$vd_tray_pid")
+    vd_wait_for 15 vd_panel_ready || { vd_log "xfce4-panel did not start"; return 1; }
+    return
+  fi
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
          --SetPartialStrut true --transparent false --tint 0xd8d8d8 >"$vd_dir/trayer.log" 2>&1 &
   vd_tray_pid=$!
@@ -48,11 +147,20 @@ vd_start_tray() {
   vd_wait_for 15 xdotool search --name '^panel$' || { vd_log "trayer did not start"; return 1; }
 }
 
+vd_tray_gone() {
+  if [ "$vd_desktop" = xfce ]; then
+    ! vd_bus_has org.kde.StatusNotifierWatcher &&
+      ! xdotool search --all --onlyvisible --pid "$vd_tray_pid" --class '^xfce4-panel$' >/dev/null
+  else
+    ! xdotool search --name '^panel$' >/dev/null
+  fi
+}
+
 # Quits the tray, as a user quitting the panel would: the desktop has none until vd_start_tray.
 vd_stop_tray() {
   kill "$vd_tray_pid" 2>/dev/null
   wait "$vd_tray_pid" 2>/dev/null
-  vd_wait_for 5 sh -c '! xdotool search --name "^panel\$" >/dev/null' || { vd_log "trayer did not quit"; return 1; }
+  vd_wait_for 5 vd_tray_gone || { vd_log "the tray did not quit"; return 1; }
 }
 
 vd_start_sound() {
