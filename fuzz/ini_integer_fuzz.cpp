@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "help/ini_integer.h"
+#include "settings/ini_integer.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "help/ini_integer.h"
-#include "toolkit/ini_document.h"
+#include "settings/ini_integer.h"
+#include "settings/ini_document.h"
 
 namespace {
 

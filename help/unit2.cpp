@@ -1,8 +1,8 @@
 #include "help/unit2.h"
 
 #include "help/help_text.h"
-#include "help/ini_file.h"
-#include "help/position_rules.h"
+#include "settings/ini_file.h"
+#include "settings/position_rules.h"
 
 namespace help {
 

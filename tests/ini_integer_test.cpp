@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "help/ini_integer.h"
+#include "settings/ini_integer.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/line_raster.h"
+#include "toolkit/drawing/line_raster.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/scripted_peak_meter.h"
+#include "audio/scripted/scripted_peak_meter.h"
 #include "meter/meter_tick.h"
 
 using audio::ScriptedPeakMeter;

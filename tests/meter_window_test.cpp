@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/scripted_peak_meter.h"
+#include "audio/scripted/scripted_peak_meter.h"
 #include "help/unit2.h"
 #include "shell/program.h"
 #include "shell/unit1.h"

@@ -56,9 +56,10 @@ if(left)
 endif()
 
 # Every variable the program's own code reads.
-file(GLOB_RECURSE sources ${SOURCES}/toolkit/*.cpp ${SOURCES}/toolkit/*.h ${SOURCES}/audio/*.cpp
-     ${SOURCES}/diagnostics/*.cpp ${SOURCES}/shell/*.cpp ${SOURCES}/help/*.cpp ${SOURCES}/meter/*.cpp)
-list(FILTER sources EXCLUDE REGEX "/(win32|headless|coreaudio)/")
+file(GLOB_RECURSE sources ${SOURCES}/app/*.cpp ${SOURCES}/toolkit/*.cpp ${SOURCES}/toolkit/*.h ${SOURCES}/audio/*.cpp
+     ${SOURCES}/diagnostics/*.cpp ${SOURCES}/settings/*.cpp ${SOURCES}/shell/*.cpp ${SOURCES}/help/*.cpp
+     ${SOURCES}/meter/*.cpp)
+list(FILTER sources EXCLUDE REGEX "/(windows|win32|headless|coreaudio|scripted)/")
 set(variables "")
 foreach(source IN LISTS sources)
   file(STRINGS ${source} lines REGEX "(getenv|qgetenv|qEnvironmentVariable[A-Za-z]*)\\(\"")

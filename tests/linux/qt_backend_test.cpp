@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "meter/dial_renderer.h"
-#include "toolkit/line_raster.h"
+#include "toolkit/drawing/line_raster.h"
 #include "toolkit/qt/elliptic_region.h"
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_image.h"

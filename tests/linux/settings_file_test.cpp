@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/qt/file_io.h"
-#include "toolkit/qt/ini_settings_file.h"
+#include "settings/posix/atomic_file.h"
+#include "settings/posix/posix_settings_file.h"
 
 namespace {
 

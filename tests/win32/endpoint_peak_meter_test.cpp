@@ -9,7 +9,7 @@
 
 #include "audio/coreaudio/audio_meter_information.h"
 #include "audio/coreaudio/endpoint_peak_meter.h"
-#include "toolkit/win32/windows_program.h"
+#include "app/windows/windows_program.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "audio/scripted_peak_meter.h"
+#include "audio/scripted/scripted_peak_meter.h"
 #include "shell/application.h"
 #include "shell/program.h"
 #include "toolkit/win32/win32_handles.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "audio/scripted_peak_meter.h"
+#include "audio/scripted/scripted_peak_meter.h"
 #include "shell/program.h"
 #include "toolkit/win32/win32_handles.h"
 #include "toolkit/win32/win32_toolkit.h"

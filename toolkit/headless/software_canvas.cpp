@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "toolkit/line_raster.h"
+#include "toolkit/drawing/line_raster.h"
 
 namespace tk::headless {
 

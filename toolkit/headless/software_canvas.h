@@ -7,7 +7,7 @@
 
 #include "toolkit/bitmap.h"
 #include "toolkit/canvas.h"
-#include "toolkit/line_raster.h"
+#include "toolkit/drawing/line_raster.h"
 
 namespace tk::headless {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "toolkit/line_raster.h"
+#include "toolkit/drawing/line_raster.h"
 #include "toolkit/popup_menu.h"
-#include "toolkit/qt/frame_counters.h"
+#include "diagnostics/frame_counters.h"
 #include "toolkit/qt/mouse_input.h"
 #include "toolkit/qt/qimage_conversion.h"
 

@@ -10,7 +10,7 @@
 #include <QWidget>
 
 #include "toolkit/image.h"
-#include "toolkit/line_raster.h"
+#include "toolkit/drawing/line_raster.h"
 #include "toolkit/qt/x11_blit.h"
 
 namespace tk::qt {

@@ -3,7 +3,7 @@
 
 #include <QTimer>
 
-#include "toolkit/qt/frame_counters.h"
+#include "diagnostics/frame_counters.h"
 #include "toolkit/timer.h"
 
 namespace tk::qt {

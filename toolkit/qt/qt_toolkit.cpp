@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/qt/ini_settings_file.h"
+#include "settings/posix/posix_settings_file.h"
 #include "toolkit/qt/qt_form.h"
 #include "toolkit/qt/qt_image.h"
 #include "toolkit/qt/qt_popup_menu.h"

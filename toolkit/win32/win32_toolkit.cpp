@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "help/ini_file.h"
+#include "settings/ini_file.h"
 #include "toolkit/win32/text_conversion.h"
 #include "toolkit/win32/win32_form.h"
 #include "toolkit/win32/win32_image.h"

@@ -1,8 +1,8 @@
-#include "help/ini_file.h"
+#include "settings/ini_file.h"
 
 #include <optional>
 
-#include "help/ini_integer.h"
+#include "settings/ini_integer.h"
 
 namespace help {
 

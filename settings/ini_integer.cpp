@@ -1,4 +1,4 @@
-#include "help/ini_integer.h"
+#include "settings/ini_integer.h"
 
 namespace help {
 

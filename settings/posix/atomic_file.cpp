@@ -1,5 +1,5 @@
 // Whole-file reads and temporary-file-and-rename writes, with every descriptor owned.
-#include "toolkit/qt/file_io.h"
+#include "settings/posix/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

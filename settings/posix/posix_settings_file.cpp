@@ -1,8 +1,8 @@
 // Settings file reads and writes through IniDocument and the atomic writer.
-#include "toolkit/qt/ini_settings_file.h"
+#include "settings/posix/posix_settings_file.h"
 
-#include "toolkit/ini_document.h"
-#include "toolkit/qt/file_io.h"
+#include "settings/ini_document.h"
+#include "settings/posix/atomic_file.h"
 
 namespace tk::qt {
 namespace {

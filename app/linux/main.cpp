@@ -10,8 +10,8 @@
 #include "audio/pulse/pulse_peak_meter.h"
 #include "diagnostics/level_trace.h"
 #include "shell/program.h"
-#include "toolkit/qt/command_line.h"
-#include "toolkit/qt/frame_counters.h"
+#include "app/linux/command_line.h"
+#include "diagnostics/frame_counters.h"
 #include "toolkit/qt/qt_toolkit.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,7 @@
 
 #include <exception>
 
-#include "toolkit/win32/windows_program.h"
+#include "app/windows/windows_program.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {

@@ -1,4 +1,4 @@
-#include "audio/scripted_peak_meter.h"
+#include "audio/scripted/scripted_peak_meter.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "help/position_rules.h"
+#include "settings/position_rules.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Line-preserving ini text: lookups and edits with the private-profile rules, everything else kept.
-#include "toolkit/ini_document.h"
+#include "settings/ini_document.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "toolkit/qt/command_line.h"
+#include "app/linux/command_line.h"
 
 #include "ondravelt_version.h"
 

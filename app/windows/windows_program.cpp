@@ -1,4 +1,4 @@
-#include "toolkit/win32/windows_program.h"
+#include "app/windows/windows_program.h"
 
 #include "shell/program.h"
 #include "toolkit/win32/win32_handles.h"

@@ -1,5 +1,5 @@
 // Reading and editing ini text the way the Windows private-profile functions see it.
-#include "toolkit/ini_document.h"
+#include "settings/ini_document.h"
 
 #include <gtest/gtest.h>
 

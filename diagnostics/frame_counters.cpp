@@ -1,4 +1,4 @@
-#include "toolkit/qt/frame_counters.h"
+#include "diagnostics/frame_counters.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "toolkit/line_raster.h"
+#include "toolkit/drawing/line_raster.h"
 
 #include <algorithm>
 #include <cmath>
