@@ -1,8 +1,9 @@
 #include "diagnostics/frame_counters.h"
 
 #include <cstdio>
+#include <cstdlib>
 
-namespace tk::qt {
+namespace diagnostics {
 
 FrameCounters& frameCounters() {
     static FrameCounters counters;
@@ -18,4 +19,15 @@ std::string describeFrameCounters(const FrameCounters& counters, double seconds)
     return line;
 }
 
-}  // namespace tk::qt
+FrameStatsReport::FrameStatsReport() : start_(std::chrono::steady_clock::now()) {
+    const char* stats = std::getenv("ONDRAVELT_FRAME_STATS");
+    wanted_ = stats && *stats && std::string(stats) != "0";
+}
+
+FrameStatsReport::~FrameStatsReport() {
+    if (!wanted_) return;
+    const std::chrono::duration<double> running = std::chrono::steady_clock::now() - start_;
+    std::fprintf(stderr, "ondravelt frames: %s\n", describeFrameCounters(frameCounters(), running.count()).c_str());
+}
+
+}  // namespace diagnostics

@@ -50,6 +50,6 @@ std::optional<std::int32_t> reference(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 64) return 0;  // longer texts only repeat what short ones already explore
     const std::string text(reinterpret_cast<const char*>(data), size);
-    if (help::parseIniInteger(text) != reference(text)) std::abort();
+    if (settings::parseIniInteger(text) != reference(text)) std::abort();
     return 0;
 }

@@ -2,13 +2,10 @@
 
 #include "help/help_text.h"
 #include "settings/ini_file.h"
+#include "settings/position_keys.h"
 #include "settings/position_rules.h"
 
 namespace help {
-
-const char* const kSettingsSection = "mainform";
-const char* const kTopKey = "top";
-const char* const kLeftKey = "left";
 
 namespace {
 
@@ -35,24 +32,24 @@ void TForm2::SetFocus() { window_->setFocus(); }
 void TForm2::ShowModal() { window_->showModal(); }
 
 void TForm2::iniFileYomu(tk::Toolkit& toolkit, tk::Form& fm) {
-    TIniFile ini(toolkit, toolkit.settingsFilePath());
-    fm.setTop(ini.ReadInteger(kSettingsSection, kTopKey, kDefaultPosition));
-    fm.setLeft(ini.ReadInteger(kSettingsSection, kLeftKey, kDefaultPosition));
+    settings::TIniFile ini(toolkit, toolkit.settingsFilePath());
+    fm.setTop(ini.ReadInteger(settings::kSettingsSection, settings::kTopKey, settings::kDefaultPosition));
+    fm.setLeft(ini.ReadInteger(settings::kSettingsSection, settings::kLeftKey, settings::kDefaultPosition));
     iniFormSet(toolkit, fm);
 }
 
 void TForm2::iniFileKaku(tk::Toolkit& toolkit, tk::Form& fm) {
-    TIniFile ini(toolkit, toolkit.settingsFilePath());
-    ini.WriteInteger(kSettingsSection, kTopKey, fm.top());
-    ini.WriteInteger(kSettingsSection, kLeftKey, fm.left());
+    settings::TIniFile ini(toolkit, toolkit.settingsFilePath());
+    ini.WriteInteger(settings::kSettingsSection, settings::kTopKey, fm.top());
+    ini.WriteInteger(settings::kSettingsSection, settings::kLeftKey, fm.left());
 }
 
 void TForm2::iniFormSet(tk::Toolkit& toolkit, tk::Form& fm) {
     int top = fm.top();
     int left = fm.left();
     const std::vector<tk::MonitorInfo> monitors = toolkit.monitors();
-    keepOnMonitors(top, left, monitors);
-    bringOntoAMonitor(top, left, monitors);
+    settings::keepOnMonitors(top, left, monitors);
+    settings::bringOntoAMonitor(top, left, monitors);
     if (left != fm.left()) fm.setLeft(left);
     if (top != fm.top()) fm.setTop(top);
 }

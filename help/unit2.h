@@ -12,11 +12,6 @@
 
 namespace help {
 
-extern const char* const kSettingsSection;  // "mainform"
-extern const char* const kTopKey;           // "top"
-extern const char* const kLeftKey;          // "left"
-constexpr int kDefaultPosition = 100;
-
 class TForm2 {
 public:
     TForm2(tk::Toolkit& toolkit, tk::Form& owner);
@@ -27,7 +22,7 @@ public:
 
     // Top and Left from the settings file (100 where missing or not an integer), then iniFormSet.
     static void iniFileYomu(tk::Toolkit& toolkit, tk::Form& fm);
-    // Top, then Left, as decimal text. Throws EIniFileException when a value cannot be written;
+    // Top, then Left, as decimal text. Throws settings::WriteError when a value cannot be written;
     // "left" is then not attempted.
     static void iniFileKaku(tk::Toolkit& toolkit, tk::Form& fm);
     static void iniFormSet(tk::Toolkit& toolkit, tk::Form& fm);

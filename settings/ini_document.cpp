@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-namespace tk {
+namespace settings {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
@@ -156,4 +156,4 @@ std::string IniDocument::serialize() const {
     return out;
 }
 
-}  // namespace tk
+}  // namespace settings

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tk {
+namespace settings {
 
 // Reading rules, matching GetPrivateProfileString:
 // - section and key names compare case-insensitively (ASCII); the first matching section is the
@@ -54,4 +54,4 @@ private:
     std::string lineEnding_ = "\n";
 };
 
-}  // namespace tk
+}  // namespace settings

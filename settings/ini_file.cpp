@@ -4,7 +4,7 @@
 
 #include "settings/ini_integer.h"
 
-namespace help {
+namespace settings {
 
 std::string cannotWriteMessage(const std::string& fileName) {
     return fileName + " に書き込めません";
@@ -27,7 +27,7 @@ std::int32_t TIniFile::ReadInteger(const std::string& section, const std::string
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
     if (!file_->writeString(section, key, std::to_string(value)))
-        throw EIniFileException(cannotWriteMessage(file_->fileName()));
+        throw WriteError(cannotWriteMessage(file_->fileName()));
 }
 
-}  // namespace help
+}  // namespace settings

@@ -10,10 +10,10 @@
 #include "toolkit/settings_file.h"
 #include "toolkit/toolkit.h"
 
-namespace help {
+namespace settings {
 
 // Raised when a value cannot be written; the message names the file's full path.
-class EIniFileException : public std::runtime_error {
+class WriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -29,11 +29,11 @@ public:
     TIniFile(tk::Toolkit& toolkit, const std::string& fileName);
 
     std::int32_t ReadInteger(const std::string& section, const std::string& key, std::int32_t fallback);
-    // Throws EIniFileException when the value could not be written.
+    // Throws WriteError when the value could not be written.
     void WriteInteger(const std::string& section, const std::string& key, std::int32_t value);
 
 private:
     std::unique_ptr<tk::SettingsFile> file_;
 };
 
-}  // namespace help
+}  // namespace settings

@@ -1,6 +1,6 @@
 #include "settings/ini_integer.h"
 
-namespace help {
+namespace settings {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::optional<std::int32_t> parseIniInteger(std::string_view text) {
     return parseNumber(text);
 }
 
-}  // namespace help
+}  // namespace settings

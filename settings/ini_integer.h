@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-namespace help {
+namespace settings {
 
 // A text longer than two characters that starts with "0x" (either case) is hexadecimal. Otherwise:
 // leading spaces, one optional sign, then decimal digits, or hexadecimal digits after "$" or "x".
@@ -14,4 +14,4 @@ namespace help {
 // ("$FFFFFFFF" is -1). Anything else, trailing text or an empty text included, is no integer.
 std::optional<std::int32_t> parseIniInteger(std::string_view text);
 
-}  // namespace help
+}  // namespace settings

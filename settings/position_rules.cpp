@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace help {
+namespace settings {
 
 void keepOnMonitors(int& top, int& left, const std::vector<tk::MonitorInfo>& monitors) {
     if (monitors.empty()) {
@@ -34,4 +34,4 @@ void bringOntoAMonitor(int& top, int& left, const std::vector<tk::MonitorInfo>& 
     top = monitors[0].top + kPositionMargin;
 }
 
-}  // namespace help
+}  // namespace settings

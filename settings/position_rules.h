@@ -5,7 +5,7 @@
 
 #include "toolkit/types.h"
 
-namespace help {
+namespace settings {
 
 // The size of the visible dial, and the coordinate a position is pulled back to.
 constexpr int kPositionMargin = 100;
@@ -20,4 +20,4 @@ void keepOnMonitors(int& top, int& left, const std::vector<tk::MonitorInfo>& mon
 // monitors, it goes to 100, 100 from the first monitor's corner; otherwise it stays where it is.
 void bringOntoAMonitor(int& top, int& left, const std::vector<tk::MonitorInfo>& monitors);
 
-}  // namespace help
+}  // namespace settings

@@ -8,7 +8,7 @@
 
 namespace {
 
-using tk::IniDocument;
+using settings::IniDocument;
 
 TEST(IniDocument, LooksUpValuesWithPrivateProfileRules) {
     struct Case {

@@ -60,6 +60,6 @@ const Case kCases[] = {
 TEST(IniInteger, ParsesTheWayTheSettingsFileIsRead) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
-        EXPECT_EQ(help::parseIniInteger(c.text), c.value);
+        EXPECT_EQ(settings::parseIniInteger(c.text), c.value);
     }
 }

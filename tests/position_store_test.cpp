@@ -47,7 +47,7 @@ TEST(PositionRules, PullsBackOnlyPastTheRightAndBottomEdges) {
         SCOPED_TRACE(c.name);
         int top = c.top;
         int left = c.left;
-        help::keepOnMonitors(top, left, c.monitors);
+        settings::keepOnMonitors(top, left, c.monitors);
         EXPECT_EQ(top, c.wantTop);
         EXPECT_EQ(left, c.wantLeft);
     }
@@ -73,17 +73,17 @@ TEST(PositionRules, APlaceOnNoMonitorComesBackToTheFirstOne) {
         SCOPED_TRACE(c.name);
         int top = c.top;
         int left = c.left;
-        help::keepOnMonitors(top, left, c.monitors);
-        help::bringOntoAMonitor(top, left, c.monitors);
+        settings::keepOnMonitors(top, left, c.monitors);
+        settings::bringOntoAMonitor(top, left, c.monitors);
         EXPECT_EQ(top, c.wantTop);
         EXPECT_EQ(left, c.wantLeft);
     }
 }
 
 TEST(SettingsPath, ReplacesTheLastExtension) {
-    EXPECT_EQ(help::changeFileExt("C:\\Tools\\Ondravelt.exe", ".ini"), "C:\\Tools\\Ondravelt.ini");
-    EXPECT_EQ(help::changeFileExt("C:\\my.tools\\Ondravelt", ".ini"), "C:\\my.tools\\Ondravelt.ini");
-    EXPECT_EQ(help::changeFileExt("/opt/a.b/ondravelt.x.exe", ".ini"), "/opt/a.b/ondravelt.x.ini");
+    EXPECT_EQ(settings::changeFileExt("C:\\Tools\\Ondravelt.exe", ".ini"), "C:\\Tools\\Ondravelt.ini");
+    EXPECT_EQ(settings::changeFileExt("C:\\my.tools\\Ondravelt", ".ini"), "C:\\my.tools\\Ondravelt.ini");
+    EXPECT_EQ(settings::changeFileExt("/opt/a.b/ondravelt.x.exe", ".ini"), "/opt/a.b/ondravelt.x.ini");
 }
 
 TEST(ApplicationTitle, IsTheFileNameUpToItsFirstDotInLowerCaseAfterTheFirstCharacter) {
@@ -165,7 +165,7 @@ TEST_F(PositionStore, FailedTopIsReportedWithThePathAndLeftIsNotAttempted) {
     try {
         TForm2::iniFileKaku(toolkit, *window);
         FAIL() << "a failed write must not pass silently";
-    } catch (const help::EIniFileException& error) {
+    } catch (const settings::WriteError& error) {
         EXPECT_EQ(std::string(error.what()), toolkit.settingsPath + " に書き込めません");
     }
     for (const std::string& entry : toolkit.log) EXPECT_EQ(entry.find("Write(mainform,left"), std::string::npos);

@@ -2,7 +2,7 @@
 
 #include "ondravelt_version.h"
 
-namespace tk::qt {
+namespace app {
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments) {
     CommandLine result;
@@ -66,4 +66,4 @@ std::string usageText() {
            "in device pixels.\n";
 }
 
-}  // namespace tk::qt
+}  // namespace app

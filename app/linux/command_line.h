@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace tk::qt {
+namespace app {
 
 struct CommandLine {
     enum class Action { RunMeter, Print, Refuse };
@@ -20,4 +20,4 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments);
 std::string versionText();
 std::string usageText();
 
-}  // namespace tk::qt
+}  // namespace app

@@ -9,7 +9,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     try {
-        return tk::win32::runWindowsProgram(&CoCreateInstance);
+        return app::runWindowsProgram(&CoCreateInstance);
     } catch (const std::exception& error) {
         // Only start-up can get here (no window class, no window): the program cannot run at all.
         MessageBoxA(nullptr, error.what(), "Ondravelt", MB_ICONERROR | MB_OK);

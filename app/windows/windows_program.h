@@ -5,11 +5,11 @@
 #include "audio/coreaudio/endpoint_peak_meter.h"
 #include "toolkit/win32/win32_tray_icon.h"
 
-namespace tk::win32 {
+namespace app {
 
 // COM as a single-threaded apartment before the first window; the meter runs; COM is
 // uninitialised only after every window and the peak meter are gone. Returns the exit code.
 int runWindowsProgram(const audio::coreaudio::CreateInstanceFunction& createInstance,
-                      const NotifyIconFunction& notifyIcon = &Shell_NotifyIconW);
+                      const tk::win32::NotifyIconFunction& notifyIcon = &Shell_NotifyIconW);
 
-}  // namespace tk::win32
+}  // namespace app

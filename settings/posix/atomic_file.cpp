@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace tk::qt {
+namespace settings::posix {
 namespace {
 
 class UniqueFd {
@@ -181,4 +181,4 @@ bool writeFileAtomically(const std::string& path, const std::string& contents, s
     return true;
 }
 
-}  // namespace tk::qt
+}  // namespace settings::posix

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace tk::qt {
+namespace settings::posix {
 
 enum class ReadResult { Ok, Missing, Failed };
 
@@ -18,4 +18,4 @@ ReadResult readWholeFile(const std::string& path, std::string& contents);
 // one is removed, and `error` says why.
 bool writeFileAtomically(const std::string& path, const std::string& contents, std::string* error = nullptr);
 
-}  // namespace tk::qt
+}  // namespace settings::posix

@@ -4,7 +4,7 @@
 #include "settings/ini_document.h"
 #include "settings/posix/atomic_file.h"
 
-namespace tk::qt {
+namespace settings::posix {
 namespace {
 
 // Cuts UTF-8 text to at most `maxChars` characters without splitting one.
@@ -22,15 +22,15 @@ std::string cutToChars(const std::string& text, std::size_t maxChars) {
 
 }  // namespace
 
-std::string IniSettingsFile::readString(const std::string& section, const std::string& key,
+std::string PosixSettingsFile::readString(const std::string& section, const std::string& key,
                                         const std::string& fallback) {
     std::string text;
     if (readWholeFile(fileName_, text) != ReadResult::Ok) return fallback;
     const auto value = IniDocument::parse(text).value(section, key);
-    return value ? cutToChars(*value, kSettingsValueMaxChars - 1) : fallback;
+    return value ? cutToChars(*value, tk::kSettingsValueMaxChars - 1) : fallback;
 }
 
-bool IniSettingsFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
+bool PosixSettingsFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
     std::string text;
     if (readWholeFile(fileName_, text) == ReadResult::Failed) return false;
     IniDocument doc = IniDocument::parse(text);
@@ -58,4 +58,4 @@ std::string programNameOf(const std::string& exePath) {
     return name;
 }
 
-}  // namespace tk::qt
+}  // namespace settings::posix

@@ -5,13 +5,13 @@
 
 #include "toolkit/settings_file.h"
 
-namespace tk::qt {
+namespace settings::posix {
 
 // Every call reads the file afresh, as the private-profile functions do, so nothing is cached
 // between the reads at start-up and the writes at exit.
-class IniSettingsFile final : public SettingsFile {
+class PosixSettingsFile final : public tk::SettingsFile {
 public:
-    explicit IniSettingsFile(std::string fileName) : fileName_(std::move(fileName)) {}
+    explicit PosixSettingsFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
     const std::string& fileName() const override { return fileName_; }
     std::string readString(const std::string& section, const std::string& key, const std::string& fallback) override;
@@ -31,4 +31,4 @@ std::string settingsPathFor(const std::string& programName, const char* xdgConfi
 // The program name from an executable path: its file name, the last extension removed.
 std::string programNameOf(const std::string& exePath);
 
-}  // namespace tk::qt
+}  // namespace settings::posix

@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace tk::qt;
+using namespace settings::posix;
 
 class TempFolder {
 public:
@@ -82,7 +82,7 @@ TEST(SettingsLocation, FollowsXdgConfigHome) {
 
 TEST(SettingsFile, WritesCreateFoldersAndFileAndReadBack) {
     TempFolder tmp;
-    IniSettingsFile ini(tmp.path() + "/config/ondravelt/ondravelt.ini");
+    PosixSettingsFile ini(tmp.path() + "/config/ondravelt/ondravelt.ini");
     EXPECT_EQ(ini.readString("mainform", "top", "fallback"), "fallback");
     EXPECT_TRUE(tmp.entries().empty());  // reading creates nothing
 
@@ -102,7 +102,7 @@ TEST(SettingsFile, KeepsOtherContentAndCutsLongValues) {
     TempFolder tmp;
     const std::string path = tmp.path() + "/ondravelt.ini";
     spit(path, "; kept\r\n[other]\r\nx=1\r\n[mainform]\r\ntop=0x10\r\nleft=" + std::string(3000, '7') + "\r\n");
-    IniSettingsFile ini(path);
+    PosixSettingsFile ini(path);
     EXPECT_EQ(ini.readString("mainform", "left", "").size(), 2047u);
     EXPECT_EQ(ini.readString("mainform", "top", ""), "0x10");
 
@@ -119,12 +119,12 @@ TEST(SettingsFile, WriteFailsWhereNoFileCanBe) {
     // A folder where the file should be: it can be neither read nor replaced (root ignores modes).
     const std::string asFolder = tmp.path() + "/ondravelt.ini";
     ASSERT_EQ(::mkdir(asFolder.c_str(), 0700), 0);
-    EXPECT_FALSE(IniSettingsFile(asFolder).writeString("mainform", "top", "1"));
+    EXPECT_FALSE(PosixSettingsFile(asFolder).writeString("mainform", "top", "1"));
     // A file where a folder should be.
     const std::string underFile = tmp.path() + "/plain/ondravelt.ini";
     spit(tmp.path() + "/plain", "x");
-    EXPECT_FALSE(IniSettingsFile(underFile).writeString("mainform", "top", "1"));
-    EXPECT_EQ(IniSettingsFile(underFile).readString("mainform", "top", "d"), "d");
+    EXPECT_FALSE(PosixSettingsFile(underFile).writeString("mainform", "top", "1"));
+    EXPECT_EQ(PosixSettingsFile(underFile).readString("mainform", "top", "d"), "d");
     EXPECT_EQ(tmp.entries().size(), 2u);  // nothing else appeared
 }
 

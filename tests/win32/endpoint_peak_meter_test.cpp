@@ -240,7 +240,7 @@ TEST(EndpointPeakMeter, TheProgramReleasesTheMeterAfterItsWindowsAndBeforeCom) {
         EXPECT_TRUE(type == APTTYPE_STA || type == APTTYPE_MAINSTA) << type;
     };
 
-    EXPECT_EQ(tk::win32::runWindowsProgram(fakes.createInstance()), 0);
+    EXPECT_EQ(app::runWindowsProgram(fakes.createInstance()), 0);
 
     EXPECT_GE(reads, 5);
     EXPECT_EQ(fakes.meter.references, 1);

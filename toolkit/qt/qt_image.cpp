@@ -99,7 +99,7 @@ void ImageWidget::paintEvent(QPaintEvent* event) {
     // One copy of the updated part of our buffer into the window's backing store; RGB32 onto the
     // backing store's RGB32 needs no conversion and no blending.
     painter.drawImage(event->rect(), image_.picture(), event->rect());
-    ++frameCounters().painted;
+    ++diagnostics::frameCounters().painted;
 }
 
 void ImageWidget::mousePressEvent(QMouseEvent* event) {
@@ -170,13 +170,13 @@ Canvas& QtImage::canvas() {
 }
 
 void QtImage::repaint() {
-    ++frameCounters().drawn;
+    ++diagnostics::frameCounters().drawn;
     if (!widget_) return;
     // Straight into the window where that is a plain copy. Otherwise a paint on the next pass of
     // the event loop, which Qt leaves pending while the window is minimised or covered and then
     // makes from the latest picture.
     if (blit_.show(*widget_, picture_))
-        ++frameCounters().painted;
+        ++diagnostics::frameCounters().painted;
     else
         widget_->update();
 }

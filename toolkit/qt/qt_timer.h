@@ -32,7 +32,7 @@ public:
             [this] {
                 if (timer_.isActive()) return;
                 timer_.start();
-                ++frameCounters().wakes;
+                ++diagnostics::frameCounters().wakes;
                 tick();
             },
             Qt::QueuedConnection);
@@ -40,7 +40,7 @@ public:
 
 private:
     void tick() {
-        ++frameCounters().ticks;
+        ++diagnostics::frameCounters().ticks;
         if (onTimer) onTimer();
     }
 

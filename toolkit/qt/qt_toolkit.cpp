@@ -105,8 +105,9 @@ private:
 QtToolkit::QtToolkit(std::string settingsPath)
     : settingsPath_(std::move(settingsPath)), context_(std::make_unique<QObject>()) {
     if (settingsPath_.empty()) {
-        settingsPath_ = settingsPathFor(programNameOf(readExePath()), std::getenv("XDG_CONFIG_HOME"),
-                                        std::getenv("HOME"), passwordHome());
+        settingsPath_ = settings::posix::settingsPathFor(settings::posix::programNameOf(readExePath()),
+                                                         std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"),
+                                                         passwordHome());
     }
     // Windows closing, hiding or minimising never end the program; only the exit item does.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -145,7 +146,7 @@ std::unique_ptr<TextWindow> QtToolkit::createTextWindow(Form& owner, const TextW
 }
 
 std::unique_ptr<SettingsFile> QtToolkit::openSettingsFile(const std::string& fileName) {
-    return std::make_unique<IniSettingsFile>(fileName);
+    return std::make_unique<settings::posix::PosixSettingsFile>(fileName);
 }
 
 std::string QtToolkit::exePath() const { return readExePath(); }

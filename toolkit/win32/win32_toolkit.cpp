@@ -68,7 +68,7 @@ std::unique_ptr<SettingsFile> Win32Toolkit::openSettingsFile(const std::string& 
     return std::make_unique<Win32SettingsFile>(fileName);
 }
 
-std::string Win32Toolkit::settingsFilePath() const { return help::changeFileExt(exePath(), ".ini"); }
+std::string Win32Toolkit::settingsFilePath() const { return settings::changeFileExt(exePath(), ".ini"); }
 
 std::string Win32Toolkit::exePath() const {
     // Paths may be longer than MAX_PATH; a result that fills the buffer may have been cut.
