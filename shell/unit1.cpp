@@ -252,7 +252,7 @@ void TForm1::Image2MouseDown(void* /*Sender*/, tk::MouseButton /*Button*/, tk::S
 }
 
 void TForm1::Image2MouseMove(void* /*Sender*/, tk::ShiftState Shift, int X, int Y) {
-    if ((Shift & tk::ssLeft) != 0 && (X != XX || Y != YY) && Unit1::dragFlg) {
+    if ((Shift & tk::kLeftButton) != 0 && (X != XX || Y != YY) && Unit1::dragFlg) {
         window_->releaseCapture();
         window_->systemMove(X, Y);
         Unit1::dragFlg = false;

@@ -304,22 +304,22 @@ TEST_F(MeterWindow, DragStartsOnlyOnALeftMoveAwayFromAnArmedPress) {
     auto& image = *toolkit.image;
     const auto drags = [&] { return std::count(toolkit.log.begin(), toolkit.log.end(), "Form: ReleaseCapture"); };
 
-    image.onMouseMove(tk::ssLeft, 20, 20);
+    image.onMouseMove(tk::kLeftButton, 20, 20);
     EXPECT_EQ(drags(), 0) << "no press yet";
 
-    image.onMouseDown(tk::MouseButton::Right, tk::ssRight, 20, 20);
-    image.onMouseMove(tk::ssRight, 25, 25);
+    image.onMouseDown(tk::MouseButton::Right, tk::kRightButton, 20, 20);
+    image.onMouseMove(tk::kRightButton, 25, 25);
     EXPECT_EQ(drags(), 0) << "the left button is not held";
 
-    image.onMouseMove(tk::ssLeft, 20, 20);
+    image.onMouseMove(tk::kLeftButton, 20, 20);
     EXPECT_EQ(drags(), 0) << "back on the pressed point";
 
-    image.onMouseMove(tk::ssLeft, 21, 20);
+    image.onMouseMove(tk::kLeftButton, 21, 20);
     EXPECT_EQ(drags(), 1);
     expectInOrder({"Form: ReleaseCapture", "Form: SystemMove(21,20)"});
     EXPECT_FALSE(Unit1::dragFlg);
 
-    image.onMouseMove(tk::ssLeft, 30, 30);
+    image.onMouseMove(tk::kLeftButton, 30, 30);
     EXPECT_EQ(drags(), 1) << "one press, one drag";
 }
 

@@ -1,7 +1,8 @@
-// Hands peaks from whichever thread runs the mainloop to the reading thread without locks (see
-// mainloop_turns.h): a read gives, per channel, the largest peak that arrived since the previous
-// read, or the previous read's value when none arrived, so ticks that fall between two fragments
-// keep the needle where it was.
+// Per channel, the largest peak that arrived since the previous read, or the previous read's value
+// when none arrived, so ticks that fall between two fragments keep the needle where it was. Peaks
+// are added by whichever thread runs the mainloop (mainloop_turns.h): the reading thread itself
+// while the dial ticks, the watcher while it sleeps. The mainloop changes hands under a mutex; the
+// slots here are atomics, so the watcher never waits for the reading thread to add a peak.
 #pragma once
 
 #include <atomic>

@@ -1,5 +1,5 @@
-# Drives the Windows meter under Wine for scripts/test-windows, e2e-windows, faults-windows and
-# screenshots-windows (sourced, not run): a display with a window manager, a Wine prefix that is
+# Drives the Windows meter under Wine for scripts/test-windows, e2e-windows, e2e-windows-dpi,
+# faults-windows and screenshots-windows (sourced, not run): a display with a window manager, a Wine prefix that is
 # quick to start, the meter started from a folder of its own, its window, position and menu, and
 # checks with a count of passes, failures and skips.
 #

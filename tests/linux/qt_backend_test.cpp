@@ -299,10 +299,10 @@ TEST(QtImageMouse, PressesMovesAndTheRightReleaseOpeningTheMenu) {
     send(QEvent::MouseButtonRelease, {20, 20}, Qt::RightButton, Qt::NoButton);
 
     ASSERT_EQ(downs.size(), 2u);
-    EXPECT_EQ(downs[0], std::make_tuple(MouseButton::Left, ssLeft | ssShift, 30, 40));
-    EXPECT_EQ(downs[1], std::make_tuple(MouseButton::Right, ssRight | ssShift, 20, 20));
+    EXPECT_EQ(downs[0], std::make_tuple(MouseButton::Left, kLeftButton | kShiftKey, 30, 40));
+    EXPECT_EQ(downs[1], std::make_tuple(MouseButton::Right, kRightButton | kShiftKey, 20, 20));
     ASSERT_EQ(moves.size(), 1u);
-    EXPECT_EQ(moves[0], std::make_tuple(ssLeft | ssShift, 31, 40));
+    EXPECT_EQ(moves[0], std::make_tuple(kLeftButton | kShiftKey, 31, 40));
     EXPECT_TRUE(menu.menu().isVisible());
     EXPECT_EQ(menu.menu().pos(), form.widget().mapToGlobal(QPoint(20, 20)));
     menu.menu().hide();

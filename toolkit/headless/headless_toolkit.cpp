@@ -181,7 +181,7 @@ void HeadlessImage::assignPicture(const Bitmap& picture) {
 void HeadlessImage::repaint() { ++repaints_; }
 
 void HeadlessImage::rightClick(int x, int y) {
-    if (onMouseDown) onMouseDown(MouseButton::Right, ssRight, x, y);
+    if (onMouseDown) onMouseDown(MouseButton::Right, kRightButton, x, y);
     if (menu_ != nullptr) menu_->popup(x, y);
 }
 

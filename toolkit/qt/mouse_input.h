@@ -17,12 +17,12 @@ inline MouseButton mouseButtonOf(Qt::MouseButton button) {
 
 inline ShiftState shiftStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     ShiftState s = 0;
-    if (buttons & Qt::LeftButton) s |= ssLeft;
-    if (buttons & Qt::RightButton) s |= ssRight;
-    if (buttons & Qt::MiddleButton) s |= ssMiddle;
-    if (modifiers & Qt::ShiftModifier) s |= ssShift;
-    if (modifiers & Qt::AltModifier) s |= ssAlt;
-    if (modifiers & Qt::ControlModifier) s |= ssCtrl;
+    if (buttons & Qt::LeftButton) s |= kLeftButton;
+    if (buttons & Qt::RightButton) s |= kRightButton;
+    if (buttons & Qt::MiddleButton) s |= kMiddleButton;
+    if (modifiers & Qt::ShiftModifier) s |= kShiftKey;
+    if (modifiers & Qt::AltModifier) s |= kAltKey;
+    if (modifiers & Qt::ControlModifier) s |= kCtrlKey;
     return s;
 }
 

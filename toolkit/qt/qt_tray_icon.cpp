@@ -96,13 +96,13 @@ void QtTrayIcon::activated(QSystemTrayIcon::ActivationReason reason) {
         case QSystemTrayIcon::Trigger:
             // A press of the left button (some StatusNotifierItem hosts send it on release).
             if (secondClickOfDouble()) break;
-            if (onMouseDown) onMouseDown(MouseButton::Left, ssLeft, at.x(), at.y());
+            if (onMouseDown) onMouseDown(MouseButton::Left, kLeftButton, at.x(), at.y());
             break;
         case QSystemTrayIcon::MiddleClick:
-            if (onMouseDown) onMouseDown(MouseButton::Middle, ssMiddle, at.x(), at.y());
+            if (onMouseDown) onMouseDown(MouseButton::Middle, kMiddleButton, at.x(), at.y());
             break;
         case QSystemTrayIcon::Context:
-            if (onMouseDown) onMouseDown(MouseButton::Right, ssRight, at.x(), at.y());
+            if (onMouseDown) onMouseDown(MouseButton::Right, kRightButton, at.x(), at.y());
             // An XEmbed tray has opened the context menu already; a StatusNotifierItem host that
             // asks for it with ContextMenu instead of drawing the exported one has not.
             if (menu_ && !(contextMenu_ && contextMenu_->isVisible())) menu_->popup(at.x(), at.y());

@@ -75,23 +75,23 @@ WindowClass::~WindowClass() { UnregisterClassW(name_, instance_); }
 
 unsigned shiftStateFromMouseKeys(WPARAM keys) {
     unsigned shift = 0;
-    if (keys & MK_SHIFT) shift |= ssShift;
-    if (keys & MK_CONTROL) shift |= ssCtrl;
-    if (keys & MK_LBUTTON) shift |= ssLeft;
-    if (keys & MK_RBUTTON) shift |= ssRight;
-    if (keys & MK_MBUTTON) shift |= ssMiddle;
-    if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
+    if (keys & MK_SHIFT) shift |= kShiftKey;
+    if (keys & MK_CONTROL) shift |= kCtrlKey;
+    if (keys & MK_LBUTTON) shift |= kLeftButton;
+    if (keys & MK_RBUTTON) shift |= kRightButton;
+    if (keys & MK_MBUTTON) shift |= kMiddleButton;
+    if (GetKeyState(VK_MENU) < 0) shift |= kAltKey;
     return shift;
 }
 
 unsigned currentShiftState() {
     unsigned shift = 0;
-    if (GetKeyState(VK_SHIFT) < 0) shift |= ssShift;
-    if (GetKeyState(VK_CONTROL) < 0) shift |= ssCtrl;
-    if (GetKeyState(VK_MENU) < 0) shift |= ssAlt;
-    if (GetKeyState(VK_LBUTTON) < 0) shift |= ssLeft;
-    if (GetKeyState(VK_RBUTTON) < 0) shift |= ssRight;
-    if (GetKeyState(VK_MBUTTON) < 0) shift |= ssMiddle;
+    if (GetKeyState(VK_SHIFT) < 0) shift |= kShiftKey;
+    if (GetKeyState(VK_CONTROL) < 0) shift |= kCtrlKey;
+    if (GetKeyState(VK_MENU) < 0) shift |= kAltKey;
+    if (GetKeyState(VK_LBUTTON) < 0) shift |= kLeftButton;
+    if (GetKeyState(VK_RBUTTON) < 0) shift |= kRightButton;
+    if (GetKeyState(VK_MBUTTON) < 0) shift |= kMiddleButton;
     return shift;
 }
 
