@@ -32,10 +32,10 @@ void drawCaptions(tk::Canvas& canvas) {
 
 }  // namespace
 
-void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, FrameCache& cache,
-              long double kakudoL, long double kakudoR) {
-    cache.still = false;
-    if (face == nullptr) return;
+FrameOutcome drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, FrameCache& cache,
+                      long double kakudoL, long double kakudoR) {
+    // Without a face nothing is drawn, so nothing is known about the next frame either.
+    if (face == nullptr) return FrameOutcome{};
 
     const NeedleState before = needles;
     const int cx = image.width() / 2;
@@ -45,13 +45,12 @@ void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, Fr
     const int ends[4] = {right.x, right.y, left.x, left.y};
 
     if (cache.onScreen && cache.face == face && std::equal(ends, ends + 4, cache.ends)) {
-        cache.still = needles.shownR == before.shownR && needles.shownL == before.shownL;
-        return;
+        return FrameOutcome{false, needles.shownR == before.shownR && needles.shownL == before.shownL};
     }
 
     tk::Canvas& canvas = image.canvas();
     if (cache.face == face && !cache.captionedFace.empty()) {
-        image.assignPicture(cache.captionedFace);
+        image.restorePicture(cache.captionedFace);
     } else {
         image.assignPicture(*face);
         drawCaptions(canvas);
@@ -61,9 +60,10 @@ void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, Fr
     // Right first, so that where the needles cross the left (black) one lies on top.
     drawNeedle(canvas, cx, cy, ends[0], ends[1], kRightNeedleColor);
     drawNeedle(canvas, cx, cy, ends[2], ends[3], kLeftNeedleColor);
-    image.repaint();
+    image.repaint(++cache.version);
     cache.onScreen = true;
     std::copy(ends, ends + 4, cache.ends);
+    return FrameOutcome{true, false};
 }
 
 }  // namespace meter

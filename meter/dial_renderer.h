@@ -19,8 +19,16 @@ struct FrameCache {
     tk::Bitmap captionedFace;
     bool onScreen = false;  // the image shows the frame described below
     int ends[4] = {0, 0, 0, 0};  // right x, y, left x, y
-    // The last frame changed nothing, neither the needles' values nor the picture: with the same
-    // levels, every later frame would do the same nothing until the levels change.
+    // The version of the frame on the image. Each frame painted gets the next, so that the image's
+    // backend knows a new picture from one it shows already without comparing pixels.
+    tk::PictureVersion version = 0;
+};
+
+// What one call of drawHari did.
+struct FrameOutcome {
+    bool drawn = false;  // a new frame went to the image
+    // Nothing changed, neither the needles' values nor the picture: with the same levels, every
+    // later frame would do the same nothing until the levels change.
     bool still = false;
 };
 
@@ -33,7 +41,7 @@ constexpr int kCaptionFontHeight = 15;
 // Levels in percent, any value (clamped here). `face` is the off-screen copy of the dial face;
 // without one nothing is drawn, so a frame never comes from a released copy. A frame whose face
 // and needle end points equal those on screen paints nothing.
-void drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, FrameCache& cache,
-              long double kakudoL, long double kakudoR);
+FrameOutcome drawHari(tk::Image& image, const tk::Bitmap* face, NeedleState& needles, FrameCache& cache,
+                      long double kakudoL, long double kakudoR);
 
 }  // namespace meter

@@ -39,4 +39,10 @@ bool runMeterTick(audio::PeakMeter* peakMeter, PeakBuffer& peakBuf, const DrawFr
     return true;
 }
 
+bool StillTicks::count(bool still) {
+    // Held at the limit: a meter that cannot wake the ticks keeps the dial still for as long as it runs.
+    ticks_ = still ? std::min(ticks_ + 1, kStillTicksBeforeSleep) : 0;
+    return ticks_ >= kStillTicksBeforeSleep;
+}
+
 }  // namespace meter

@@ -38,4 +38,23 @@ using DrawFrame = std::function<void(long double left, long double right)>;
 // the right; channels the meter did not fill read as 0. Returns whether a frame was drawn.
 bool runMeterTick(audio::PeakMeter* peakMeter, PeakBuffer& peakBuf, const DrawFrame& drawFrame);
 
+// A moving signal leaves the needles still for a tick or two between the sound server's blocks;
+// sleeping through each such pause would cost more in hand-overs and wake-ups than the ticks it
+// saves. A tenth of a second of stillness means the levels have settled.
+constexpr int kStillTicksBeforeSleep = 10;
+
+// Counts the ticks in a row whose frame changed nothing on the dial, to tell when the ticks may
+// stop until the levels change.
+class StillTicks {
+public:
+    // One more tick; `still` when its frame changed nothing. True once the dial has been still for
+    // kStillTicksBeforeSleep ticks in a row, and on every tick after while it stays so.
+    bool count(bool still);
+    // The ticks stopped: stillness counts afresh from their next start.
+    void reset() { ticks_ = 0; }
+
+private:
+    int ticks_ = 0;
+};
+
 }  // namespace meter

@@ -15,8 +15,6 @@ namespace shell {
 namespace Unit1 {
 std::unique_ptr<tk::Bitmap> bgBitmap;
 meter::NeedleState needles;
-meter::FrameCache frameCache;
-meter::PeakBuffer peakBuf;
 std::unique_ptr<audio::PeakMeter> peakMeter;
 bool topFlg = false;
 bool dragFlg = false;
@@ -24,8 +22,6 @@ bool dragFlg = false;
 void initialization() {
     bgBitmap.reset();
     needles = {};
-    frameCache = {};
-    peakBuf = {};
     peakMeter.reset();
     topFlg = false;
     dragFlg = false;
@@ -45,10 +41,6 @@ const char* const kShowCaption = "表示(&S)";
 namespace {
 
 constexpr unsigned kTimerIntervalMs = 10;
-// A moving signal leaves the needles still for a tick or two between the sound server's blocks;
-// sleeping through each such pause would cost more in hand-overs and wake-ups than the ticks it
-// saves. A tenth of a second of stillness means the levels have settled.
-constexpr int kStillTicksBeforeSleep = 10;
 constexpr int kDialSize = 100;
 
 }  // namespace
@@ -157,11 +149,11 @@ void TForm1::FormCreate(void* /*Sender*/) {
 void TForm1::Timer1Timer(void* /*Sender*/) {
     // A tick reports nothing: whatever fails, the next tick starts afresh.
     try {
-        const bool drawn = meter::runMeterTick(Unit1::peakMeter.get(), Unit1::peakBuf,
-                                               [this](long double left, long double right) { drawHari(this, left, right); });
-        if (drawn && Unit1::bgBitmap && onFrameDrawn) onFrameDrawn(Unit1::needles.shownL, Unit1::needles.shownR);
-        stillTicks_ = drawn && Unit1::frameCache.still ? stillTicks_ + 1 : 0;
-        if (stillTicks_ >= kStillTicksBeforeSleep) sleepUntilLevelsChange();
+        meter::FrameOutcome frame;
+        const auto draw = [&](long double left, long double right) { frame = drawHari(this, left, right); };
+        const bool ticked = meter::runMeterTick(Unit1::peakMeter.get(), peakBuf_, draw);
+        if (ticked && Unit1::bgBitmap && onFrameDrawn) onFrameDrawn(Unit1::needles.shownL, Unit1::needles.shownR);
+        if (stillTicks_.count(frame.still)) sleepUntilLevelsChange();
     } catch (...) {
     }
 }
@@ -172,12 +164,12 @@ void TForm1::sleepUntilLevelsChange() {
     tk::Timer* timer = Timer1.get();
     if (Unit1::peakMeter->notifyOnChange([timer] { timer->wakeFromAnyThread(); })) {
         Timer1->setEnabled(false);
-        stillTicks_ = 0;
+        stillTicks_.reset();
     }
 }
 
-void TForm1::drawHari(void* /*Sender*/, long double kakudoL, long double kakudoR) {
-    meter::drawHari(*Image2, Unit1::bgBitmap.get(), Unit1::needles, Unit1::frameCache, kakudoL, kakudoR);
+meter::FrameOutcome TForm1::drawHari(void* /*Sender*/, long double kakudoL, long double kakudoR) {
+    return meter::drawHari(*Image2, Unit1::bgBitmap.get(), Unit1::needles, frameCache_, kakudoL, kakudoR);
 }
 
 void TForm1::FormCloseQuery(void* /*Sender*/, bool& /*CanClose*/) {

@@ -26,8 +26,6 @@ class TForm1;
 namespace Unit1 {
 extern std::unique_ptr<tk::Bitmap> bgBitmap;
 extern meter::NeedleState needles;  // shownR, shownL
-extern meter::FrameCache frameCache;
-extern meter::PeakBuffer peakBuf;  // what the meter fills each tick
 extern std::unique_ptr<audio::PeakMeter> peakMeter;
 extern bool topFlg;
 extern bool dragFlg;
@@ -81,7 +79,8 @@ public:
     // The desktop's tray host came or went.
     void TrayIcon1HostChange(void* Sender, bool Available);
 
-    void drawHari(void* Sender, long double kakudoL, long double kakudoR);
+    // Draws one frame and says what it did.
+    meter::FrameOutcome drawHari(void* Sender, long double kakudoL, long double kakudoR);
     // The system ends the program now (a signal): the position is written if it can be, without
     // a box, and the program ends whatever happens.
     void endNow();
@@ -119,7 +118,9 @@ private:
     tk::Toolkit& toolkit_;
     audio::PeakMeterAcquirer acquirePeakMeter_;
     std::unique_ptr<tk::Form> window_;
-    int stillTicks_ = 0;  // ticks in a row that changed nothing on the dial
+    meter::PeakBuffer peakBuf_;  // what the meter fills each tick
+    meter::FrameCache frameCache_;  // what Image2 shows
+    meter::StillTicks stillTicks_;
 };
 
 }  // namespace shell

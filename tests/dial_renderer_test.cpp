@@ -22,8 +22,8 @@ protected:
     meter::NeedleState needles;
     meter::FrameCache cache;
 
-    void draw(const tk::Bitmap* picture, long double left, long double right) {
-        meter::drawHari(image, picture, needles, cache, left, right);
+    meter::FrameOutcome draw(const tk::Bitmap* picture, long double left, long double right) {
+        return meter::drawHari(image, picture, needles, cache, left, right);
     }
 };
 
@@ -76,40 +76,46 @@ TEST_F(DialRenderer, FirstFrameShowsTheLevelAtOnce) {
 }
 
 TEST_F(DialRenderer, AFrameIdenticalToTheOneOnScreenPaintsNothing) {
-    draw(&face, 50, 50);
-    draw(&face, 50.4L, 49.6L);  // other levels, same needle pixels
+    // Each painted frame is a new version for the image's backend; an unpainted one leaves the
+    // version on screen as it was, or the backend would skip a frame it never got.
+    EXPECT_TRUE(draw(&face, 50, 50).drawn);
+    const tk::PictureVersion first = image.shownVersion();
+    EXPECT_NE(first, 0u);
+    EXPECT_FALSE(draw(&face, 50.4L, 49.6L).drawn);  // other levels, same needle pixels
     EXPECT_EQ(image.repaints(), 1);
-    draw(&face, 50, 60);
+    EXPECT_TRUE(draw(&face, 50, 60).drawn);
     EXPECT_EQ(image.repaints(), 2);
+    EXPECT_GT(image.shownVersion(), first);
     // A new face copy is painted even when the needles stand still.
+    const tk::PictureVersion second = image.shownVersion();
     const tk::Bitmap otherFace = face;
-    draw(&otherFace, 50, 60);
+    EXPECT_TRUE(draw(&otherFace, 50, 60).drawn);
     EXPECT_EQ(image.repaints(), 3);
+    EXPECT_GT(image.shownVersion(), second);
 }
 
 TEST_F(DialRenderer, IsStillOnlyOnceNeitherPixelsNorNeedleValuesChange) {
-    draw(&face, 50, 50);
-    EXPECT_FALSE(cache.still);  // painted
-    draw(&face, 50, 50);
-    EXPECT_TRUE(cache.still);
+    EXPECT_FALSE(draw(&face, 50, 50).still);  // painted
+    EXPECT_TRUE(draw(&face, 50, 50).still);
 
     // A needle sinking by less than a pixel paints nothing, but is not still until its value
     // settles: stopping earlier would freeze it short of where later frames would take it.
-    draw(&face, 50, 49.9L);
+    meter::FrameOutcome outcome = draw(&face, 50, 49.9L);
     bool sawUnpaintedButSinking = false;
     float previous = needles.shownR;
-    for (int frame = 0; frame < 10000 && !cache.still; ++frame) {
-        const int repaints = image.repaints();
+    for (int frame = 0; frame < 10000 && !outcome.still; ++frame) {
         previous = needles.shownR;
-        draw(&face, 50, 49.9L);
-        sawUnpaintedButSinking = sawUnpaintedButSinking || (image.repaints() == repaints && !cache.still);
+        outcome = draw(&face, 50, 49.9L);
+        sawUnpaintedButSinking = sawUnpaintedButSinking || (!outcome.drawn && !outcome.still);
     }
-    EXPECT_TRUE(cache.still);
+    EXPECT_TRUE(outcome.still);
+    EXPECT_FALSE(outcome.drawn);
     EXPECT_TRUE(sawUnpaintedButSinking);
     EXPECT_EQ(needles.shownR, previous);
 
-    draw(nullptr, 50, 49.6L);
-    EXPECT_FALSE(cache.still);  // nothing was drawn, so nothing is known
+    outcome = draw(nullptr, 50, 49.6L);
+    EXPECT_FALSE(outcome.still);  // nothing was drawn, so nothing is known
+    EXPECT_FALSE(outcome.drawn);
 }
 
 TEST_F(DialRenderer, CaptionsAreLaidOutOnceAndKeptWithTheFace) {

@@ -116,3 +116,19 @@ TEST(MeterTick, TheBufferGrowsOnceToTheCountAndForgetsWhatAnEarlierTickRead) {
     EXPECT_EQ(frames[1].left, 10);
     EXPECT_EQ(frames[1].right, 0);
 }
+
+TEST(StillTicks, TheTicksMayStopAfterATenthOfASecondOfStillnessInARow) {
+    meter::StillTicks stillTicks;
+    const auto run = [&](int ticks, bool still) {
+        bool sleep = false;
+        for (int i = 0; i < ticks; ++i) sleep = stillTicks.count(still);
+        return sleep;
+    };
+    EXPECT_FALSE(run(meter::kStillTicksBeforeSleep - 1, true));
+    EXPECT_FALSE(run(1, false)) << "a moving frame starts the count over";
+    EXPECT_FALSE(run(meter::kStillTicksBeforeSleep - 1, true));
+    EXPECT_TRUE(run(1, true));
+    EXPECT_TRUE(run(1000, true)) << "and stays so while the dial rests";
+    stillTicks.reset();
+    EXPECT_FALSE(run(1, true)) << "ticks started again count afresh";
+}

@@ -108,7 +108,7 @@ protected:
         form_.setTop(30);
         // The first frame comes before the window is mapped: Qt paints it into its backing store.
         image_.assignPicture(frame(0));
-        image_.repaint();
+        image_.repaint(++version_);
         form_.show();
         ASSERT_TRUE(waitFor([&] { return exposed() && shownInWindow() == frame(0); })) << "the first frame never showed";
     }
@@ -123,7 +123,7 @@ protected:
     // pass of the event loop (which Qt's own paint would need).
     void showFrame(int n) {
         image_.assignPicture(frame(n));
-        image_.repaint();
+        image_.repaint(++version_);
         ASSERT_TRUE(shownInWindow() == frame(n)) << "frame " << n << " did not go straight into the window";
     }
 
@@ -151,6 +151,7 @@ protected:
     ServerPixels server_;
     QtForm form_{FormOptions{"Form1", kSide, kSide}};
     QtImage image_{form_.widget(), 0, 0, kSide, kSide};
+    PictureVersion version_ = 0;  // of the last picture shown
 };
 
 TEST_F(DirectBlit, ExposesAfterFramesWentPastQtShowTheCurrentFrame) {
@@ -173,7 +174,7 @@ TEST_F(DirectBlit, ASmallChangeSendsItsRectangleAndTheWindowHoldsTheWholeFrame) 
     for (const auto& [x, y] : changes) {
         picture.setPixel(x, y, opaque(0xFF00FF));
         image_.assignPicture(picture);
-        image_.repaint();
+        image_.repaint(++version_);
         Bitmap expected = picture;
         for (int my = 0; my < 8; ++my) {
             for (int mx = 0; mx < 8; ++mx) expected.setPixel(mx, my, opaque(0x00FF00));
@@ -189,12 +190,29 @@ TEST_F(DirectBlit, ASmallChangeSendsItsRectangleAndTheWindowHoldsTheWholeFrame) 
     Bitmap other = picture;
     other.setPixel(70, 70, opaque(0x0000FF));
     image_.assignPicture(other);
-    image_.repaint();
+    image_.repaint(++version_);
     form_.widget().show();
     ASSERT_TRUE(waitFor([&] { return exposed() && shownInWindow() == other; }));
     image_.assignPicture(before);
-    image_.repaint();
+    image_.repaint(++version_);
     EXPECT_TRUE(shownInWindow() == before);
+}
+
+TEST_F(DirectBlit, TheVersionNotThePixelsSaysWhetherAFrameIsNew) {
+    showFrame(1);
+    server_.fill(window(), 0, 0, 8, 8, 0x00FF00);
+    Bitmap marked = frame(1);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) marked.setPixel(x, y, opaque(0x00FF00));
+    }
+    // Repainted as the version the window holds, the image sends nothing and does not look at
+    // its pixels, even where they were drawn over.
+    image_.assignPicture(frame(2));
+    image_.repaint(version_);
+    EXPECT_TRUE(shownInWindow() == marked) << "the window shows " << describeShown(2);
+    // The next version goes out.
+    image_.repaint(++version_);
+    EXPECT_TRUE(shownInWindow() == frame(2)) << "the window shows " << describeShown(2);
 }
 
 TEST_F(DirectBlit, ANewNativeWindowGetsTheFramesAndTheExposeRepair) {
@@ -225,7 +243,7 @@ TEST(SeeThroughDial, OpaqueInsideTheDiscAndTransparentOutside) {
     form.setLeft(40);
     form.setTop(30);
     image.assignPicture(frame(0));
-    image.repaint();
+    image.repaint(1);
     form.show();
     const auto window = [&] { return static_cast<xcb_window_t>(form.widget().windowHandle()->winId()); };
     const auto expected = [](const Bitmap& picture) {
@@ -246,12 +264,12 @@ TEST(SeeThroughDial, OpaqueInsideTheDiscAndTransparentOutside) {
         << "Qt's paint of a see-through dial";
     // Straight into the window, whole and then a changed rectangle that crosses the disc's edge.
     image.assignPicture(frame(1));
-    image.repaint();
+    image.repaint(2);
     EXPECT_TRUE(server.readWords(window(), 0, 0) == expected(frame(1))) << "a whole frame written straight in";
     Bitmap changed = frame(1);
     for (int x = 0; x < kSide; ++x) changed.setPixel(x, 2, opaque(0xFF00FF));
     image.assignPicture(changed);
-    image.repaint();
+    image.repaint(3);
     EXPECT_TRUE(server.readWords(window(), 0, 0) == expected(changed)) << "a changed row across the edge";
 }
 

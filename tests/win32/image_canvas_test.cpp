@@ -53,7 +53,7 @@ protected:
         canvas.setPen(tk::Pen{tk::PenMode::Copy, 3, tk::kBlack});
         canvas.moveTo(50, 50);
         canvas.lineTo(5, 50);
-        image->repaint();
+        image->repaint(1);
     }
 
     tk::win32::Win32Toolkit toolkit;

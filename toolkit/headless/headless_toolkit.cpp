@@ -178,7 +178,10 @@ void HeadlessImage::assignPicture(const Bitmap& picture) {
     canvas_.clearOps();
 }
 
-void HeadlessImage::repaint() { ++repaints_; }
+void HeadlessImage::repaint(PictureVersion version) {
+    ++repaints_;
+    shownVersion_ = version;
+}
 
 void HeadlessImage::rightClick(int x, int y) {
     if (onMouseDown) onMouseDown(MouseButton::Right, kRightButton, x, y);

@@ -100,7 +100,7 @@ public:
     int height() const override { return height_; }
     void assignPicture(const Bitmap& picture) override;
     Canvas& canvas() override { return canvas_; }
-    void repaint() override;
+    void repaint(PictureVersion version) override;
     bool copyPicture(Bitmap& out) const override {
         out = picture_;
         return true;
@@ -111,6 +111,7 @@ public:
     const Bitmap& picture() const { return picture_; }
     const std::vector<std::string>& frameOps() const { return canvas_.ops(); }
     int repaints() const { return repaints_; }
+    PictureVersion shownVersion() const { return shownVersion_; }  // the last repaint's
     SoftwareCanvas& softwareCanvas() { return canvas_; }
 
     // A right click as the system delivers it: the press, then the context menu on the release.
@@ -124,6 +125,7 @@ private:
     SoftwareCanvas canvas_;
     PopupMenu* menu_ = nullptr;
     int repaints_ = 0;
+    PictureVersion shownVersion_ = 0;
 };
 
 class HeadlessTimer : public Timer {

@@ -147,21 +147,21 @@ void QtImage::assignPicture(const Bitmap& picture) {
     const std::size_t count = static_cast<std::size_t>(picture.width()) * picture.height();
     const std::uint32_t* from = picture.data();
     std::uint32_t* to = picture_.data();
-    if (from == handedOut_ && count == handedOutCount_) {
-        // A copy this image handed out (the dial's captioned face, every frame): its pixels are
-        // opaque already, and a plain copy costs a fraction of setting each alpha byte.
-        std::memcpy(to, from, count * sizeof *from);
-        return;
-    }
     for (std::size_t i = 0; i < count; ++i) to[i] = from[i] | 0xFF000000u;  // the picture's alpha is not shown
 }
 
 bool QtImage::copyPicture(Bitmap& out) const {
     // Same size every time: the pixels go into the buffer `out` already has.
     out = picture_;
-    handedOut_ = out.data();
-    handedOutCount_ = static_cast<std::size_t>(out.width()) * out.height();
     return true;
+}
+
+void QtImage::restorePicture(const Bitmap& copy) {
+    // One of our own pictures (the dial's captioned face, every frame): opaque already, and a
+    // plain copy costs a fraction of setting each alpha byte.
+    resizePicture(copy.width(), copy.height());
+    const std::size_t count = static_cast<std::size_t>(copy.width()) * copy.height();
+    std::memcpy(picture_.data(), copy.data(), count * sizeof(std::uint32_t));
 }
 
 Canvas& QtImage::canvas() {
@@ -169,13 +169,13 @@ Canvas& QtImage::canvas() {
     return canvas_;
 }
 
-void QtImage::repaint() {
+void QtImage::repaint(PictureVersion version) {
     ++diagnostics::frameCounters().drawn;
     if (!widget_) return;
     // Straight into the window where that is a plain copy. Otherwise a paint on the next pass of
     // the event loop, which Qt leaves pending while the window is minimised or covered and then
     // makes from the latest picture.
-    if (blit_.show(*widget_, picture_))
+    if (blit_.show(*widget_, picture_, version))
         ++diagnostics::frameCounters().painted;
     else
         widget_->update();

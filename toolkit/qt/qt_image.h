@@ -67,8 +67,9 @@ public:
     int height() const override { return height_; }
     void assignPicture(const Bitmap& picture) override;
     Canvas& canvas() override;
-    void repaint() override;
+    void repaint(PictureVersion version) override;
     bool copyPicture(Bitmap& out) const override;
+    void restorePicture(const Bitmap& copy) override;
     void setPopupMenu(PopupMenu* menu) override { menu_ = menu; }
 
     // The picture as shown: a QImage over the image's own pixels.
@@ -84,9 +85,6 @@ private:
     QImage view_;
     ImageCanvas canvas_{picture_, view_};
     PopupMenu* menu_ = nullptr;
-    // The buffer of the last copy handed out by copyPicture, whose pixels are known to be opaque.
-    mutable const std::uint32_t* handedOut_ = nullptr;
-    mutable std::size_t handedOutCount_ = 0;
     QPointer<ImageWidget> widget_;  // owned by the parent widget, which may go first
     X11Blit blit_;
 };

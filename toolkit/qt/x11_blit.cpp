@@ -137,7 +137,7 @@ X11Blit::~X11Blit() {
     }
 }
 
-bool X11Blit::show(QWidget& widget, const Bitmap& picture) {
+bool X11Blit::show(QWidget& widget, const Bitmap& picture, PictureVersion version) {
     if (!usable_ || picture.empty()) return false;
     QWidget* top = widget.window();
     QWindow* handle = top->windowHandle();
@@ -197,11 +197,16 @@ bool X11Blit::show(QWidget& widget, const Bitmap& picture) {
         }
     }
 
+    const bool partial = shown_.width() == picture.width() && shown_.height() == picture.height();
+    if (partial && version != 0 && version == shownVersion_) return true;  // the window holds this frame already
     // Only the rectangle where the needles moved goes to the server: a fraction of the dial.
     Rect rect{0, 0, picture.width() - 1, picture.height() - 1};
     const std::uint32_t* pixels = picture.data();
-    const bool partial = shown_.width() == picture.width() && shown_.height() == picture.height();
-    if (partial && !changedRect(shown_, picture, rect)) return true;  // the window holds this frame already
+    if (partial && !changedRect(shown_, picture, rect)) {
+        // A new version with the same pixels (a new copy of the same face): nowhere to send.
+        shownVersion_ = version;
+        return true;
+    }
     const int w = rect.x1 - rect.x0 + 1;
     const int h = rect.y1 - rect.y0 + 1;
     if (partial || seeThrough) {
@@ -226,6 +231,7 @@ bool X11Blit::show(QWidget& widget, const Bitmap& picture) {
     xcb_flush(connection_);
     // A plain copy into a buffer of the same size: no allocation after the first frame.
     shown_ = picture;
+    shownVersion_ = version;
     exposeRepaint_->frameWentPastQt();
     return true;
 }

@@ -46,7 +46,8 @@ bool Win32Image::copyPicture(Bitmap& out) const {
     return true;
 }
 
-void Win32Image::repaint() {
+void Win32Image::repaint(PictureVersion /*version*/) {
+    // The paint copies the section as it stands: no frame before it matters here.
     if (!hwnd()) return;
     InvalidateRect(hwnd(), nullptr, FALSE);
     UpdateWindow(hwnd());

@@ -22,7 +22,7 @@ public:
 
     void assignPicture(const Bitmap& picture) override;
     Canvas& canvas() override { return *canvas_; }
-    void repaint() override;
+    void repaint(PictureVersion version) override;
     bool copyPicture(Bitmap& out) const override;
     void setPopupMenu(PopupMenu* menu) override { popupMenu_ = menu; }
 
