@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "help/unit2.h"
 #include "settings/ini_file.h"
 #include "settings/position_rules.h"
-#include "help/unit2.h"
 #include "shell/application.h"
 #include "toolkit/headless/headless_toolkit.h"
 

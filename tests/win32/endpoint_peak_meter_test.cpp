@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/windows/windows_program.h"
 #include "audio/coreaudio/audio_meter_information.h"
 #include "audio/coreaudio/endpoint_peak_meter.h"
-#include "app/windows/windows_program.h"
 
 namespace {
 
