@@ -50,9 +50,11 @@ TEST(MeterTick, PeaksThatCannotBeRoundedGiveNoLevel) {
 TEST(MeterTick, ChannelZeroIsLeftAndChannelOneIsRight) {
     ScriptedPeakMeter meter(2);
     meter.pushReading({0.5f, 0.1f});
-    meter::PeakBuffer peakBuf;
-    EXPECT_TRUE(runMeterTick(&meter, peakBuf, [](long double, long double) {}));
+    const std::vector<Frame> frames = tick(&meter);
     EXPECT_EQ(meter.calls(), (std::vector<std::string>{"GetMeteringChannelCount", "GetChannelsPeakValues"}));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0].left, 50);
+    EXPECT_EQ(frames[0].right, 10);
 }
 
 // What one tick draws from meters of every shape: the count it hands on, the two channels it

@@ -56,6 +56,9 @@ TEST(PositionRules, PullsBackOnlyPastTheRightAndBottomEdges) {
 TEST(PositionRules, APlaceOnNoMonitorComesBackToTheFirstOne) {
     const std::vector<MonitorInfo> leftOfPrimary = {{0, 0, 1920, 1080}, {-1280, 0, 1280, 1024}};
     const std::vector<MonitorInfo> primaryOnly = {{0, 0, 1920, 1080}};
+    // Raised 500 px above the first: its bottom edge (y 524) is above the smallest height, so only
+    // the on-a-monitor rule can tell a centre on that edge from one just above it.
+    const std::vector<MonitorInfo> raisedRight = {{0, 0, 1920, 1080}, {1920, -500, 1280, 1024}};
     struct Case {
         const char* name;
         const std::vector<MonitorInfo>& monitors;
@@ -68,6 +71,8 @@ TEST(PositionRules, APlaceOnNoMonitorComesBackToTheFirstOne) {
         {"half over the left edge stays", primaryOnly, 300, -49, 300, -49},
         {"centre just off the left edge", primaryOnly, 300, -51, 100, 100},
         {"stacked monitors, beyond both right edges", kStacked, 200, 3000, 100, 100},
+        {"centre a pixel above the raised monitor's bottom edge", raisedRight, 473, 2000, 473, 2000},
+        {"centre on the raised monitor's bottom edge", raisedRight, 474, 2000, 100, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,6 +140,7 @@ TEST_F(PositionStore, ReadsEachKeyOnItsOwnAndPullsThePlaceOntoTheMonitors) {
         {"a bad top keeps a good left", "not a number", "0x1F4", 100, 500},
         {"a bad left keeps a good top", "310", "12abc", 310, 100},
         {"left past the only monitor's right edge", "310", "4000", 310, 100},
+        {"left of the only monitor", "200", "-500", 100, 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -177,15 +177,15 @@ tray_icon() {
   fi
 }
 
-# Presses on the tray icon further apart than a double click (Qt's interval is 400 ms). A meter
-# that has just started may not have its icon yet.
+# Clicks on the tray icon with button $1 (1 unless given), further apart than a double click (Qt's
+# interval is 400 ms). A meter that has just started may not have its icon yet.
 tray_press() {
   local at
   sleep 0.5
   vd_wait_for 5 tray_icon || { echo "    no tray icon"; return 1; }
   at=$(tray_icon)
   # shellcheck disable=SC2086  # "x y"
-  xdotool mousemove $at click 1
+  xdotool mousemove $at click "${1:-1}"
 }
 
 # The meter's open popup menu: a visible override-redirect child of the root window that is
