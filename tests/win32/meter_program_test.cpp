@@ -85,8 +85,9 @@ TEST_F(MeterProgram, StartsAsAToolWindowDiscAtTheStoredPlaceNotTopMost) {
         GetWindowRect(form(), &rect);
         EXPECT_EQ(rect.left, 300);
         EXPECT_EQ(rect.top, 200);
-        EXPECT_EQ(rect.right - rect.left, 868);
-        EXPECT_EQ(rect.bottom - rect.top, 751);
+        // Declared 868 x 751, the window is no larger than its disc's box once it is shaped.
+        EXPECT_EQ(rect.right - rect.left, 100);
+        EXPECT_EQ(rect.bottom - rect.top, 100);
 
         const LONG style = GetWindowLongW(form(), GWL_STYLE);
         EXPECT_TRUE(style & WS_POPUP);

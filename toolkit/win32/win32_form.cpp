@@ -98,6 +98,10 @@ void Win32Form::setWindowState(WindowState state) {
 }
 
 void Win32Form::setEllipticRegion(int left, int top, int right, int bottom) {
+    // Nothing outside the region is ever drawn or hit, so the window need not be larger. A larger
+    // one would still count where it reaches: a window manager that keeps windows on the screen
+    // would move the disc away from a right or bottom edge the rest of the rectangle passes.
+    SetWindowPos(hwnd(), nullptr, 0, 0, right, bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     UniqueRegion region(CreateEllipticRgn(left, top, right, bottom));
     // On success the region belongs to the window, which deletes it when it no longer needs it.
     if (region && SetWindowRgn(hwnd(), region.get(), TRUE)) region.release();
