@@ -138,6 +138,9 @@ public:
             logLine("held after " + std::to_string(ticksOfSeq_) + " ticks of seq " + std::to_string(seq_));
             const unsigned long heldSeq = seq_;
             do {
+                // A wait on the thread's messages, none taken: Wine puts what the window drew on
+                // the screen when its thread waits, and the test looks at the frame of the last tick.
+                MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
                 Sleep(2);
                 tick_ = readControl();
             } while (tick_.seq == heldSeq);
