@@ -5,7 +5,8 @@
 #   vd_start_display; vd_start_sound; vd_play_tone 0.5 0.2; ...; vd_stop
 # $ONDRAVELT_DESKTOP picks the desktop: "openbox" (the default: openbox and a trayer tray, which
 # embeds XEmbed icons only) or "xfce" (xfwm4 and xfce4-panel, whose notification area shows
-# StatusNotifierItems and XEmbed icons alike).
+# StatusNotifierItems and XEmbed icons alike) or "i3" (the tiling i3, and i3bar, whose tray embeds
+# XEmbed icons only).
 
 vd_dir=$(mktemp -d "${TMPDIR:-/tmp}/ondravelt-desktop.XXXXXX")
 vd_desktop=${ONDRAVELT_DESKTOP:-openbox}
@@ -29,8 +30,8 @@ vd_wait_for() {
 vd_start_display() {
   local size=${1:-1024x768x24}
   case $vd_desktop in
-    openbox | xfce) ;;
-    *) vd_log "unknown desktop '$vd_desktop' (openbox or xfce)"; return 1 ;;
+    openbox | xfce | i3) ;;
+    *) vd_log "unknown desktop '$vd_desktop' (openbox, xfce or i3)"; return 1 ;;
   esac
   exec {vd_fd}>"$vd_dir/display"
   Xvfb -displayfd "$vd_fd" -screen 0 "$size" -nolisten tcp -noreset >"$vd_dir/xvfb.log" 2>&1 &
@@ -46,6 +47,8 @@ vd_start_display() {
     vd_start_xfconf || return 1
     # The compositor stays off: xfwm4 would draw shadows onto what the tests read off screenshots.
     env NO_AT_BRIDGE=1 xfwm4 --compositor=off --sm-client-disable >"$vd_dir/xfwm4.log" 2>&1 &
+  elif [ "$vd_desktop" = i3 ]; then
+    vd_start_i3
   else
     openbox --sm-disable >"$vd_dir/openbox.log" 2>&1 &
   fi
@@ -77,6 +80,22 @@ EOF
   vd_pids+=($!)
   vd_wait_for 10 test -S "$vd_dir/bus" || { vd_log "dbus-daemon did not start"; return 1; }
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$vd_dir/bus"
+}
+
+# i3 as it comes, with one bar along the top whose tray holds the icons. The bar is started by
+# vd_start_tray, not by i3 (which runs "true" in its place), so that the tray can be quit and
+# started again as the others are.
+vd_start_i3() {
+  cat >"$vd_dir/i3.conf" <<EOF
+# i3 config file (v4)
+font pango:monospace 8
+bar {
+  id meter-bar
+  position top
+  i3bar_command true
+}
+EOF
+  i3 -c "$vd_dir/i3.conf" >"$vd_dir/i3.log" 2>&1 &
 }
 
 vd_bus_has() {
@@ -140,6 +159,13 @@ vd_start_tray() {
     vd_wait_for 15 vd_panel_ready || { vd_log "xfce4-panel did not start"; return 1; }
     return
   fi
+  if [ "$vd_desktop" = i3 ]; then
+    i3bar --bar_id=meter-bar --socket="$(i3 --get-socketpath)" >>"$vd_dir/i3bar.log" 2>&1 &
+    vd_tray_pid=$!
+    vd_pids+=("$vd_tray_pid")
+    vd_wait_for 15 xdotool search --class '^i3bar$' || { vd_log "i3bar did not start"; return 1; }
+    return
+  fi
   trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
          --SetPartialStrut true --transparent false --tint 0xd8d8d8 >"$vd_dir/trayer.log" 2>&1 &
   vd_tray_pid=$!
@@ -148,7 +174,9 @@ vd_start_tray() {
 }
 
 vd_tray_gone() {
-  if [ "$vd_desktop" = xfce ]; then
+  if [ "$vd_desktop" = i3 ]; then
+    ! xdotool search --class '^i3bar$' >/dev/null
+  elif [ "$vd_desktop" = xfce ]; then
     ! vd_bus_has org.kde.StatusNotifierWatcher &&
       ! xdotool search --all --onlyvisible --pid "$vd_tray_pid" --class '^xfce4-panel$' >/dev/null
   else

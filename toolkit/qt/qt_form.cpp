@@ -12,6 +12,16 @@
 
 namespace tk::qt {
 
+namespace {
+
+// How long the window manager has to minimise the window before the window is withdrawn instead.
+// It answers the request at once; the time is for a busy machine.
+constexpr int kIconifyGraceMs = 500;
+// How long after a map a move is taken for the window manager's placement rather than the user's.
+constexpr int kPlacementMs = 1000;
+
+}  // namespace
+
 FormWidget::FormWidget(QtForm& form) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), form_(form) {
     // The keyboard's menu key opens nothing; the dial opens its menu itself on a right release.
     setContextMenuPolicy(Qt::PreventContextMenu);
@@ -30,6 +40,8 @@ void FormWidget::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void FormWidget::moveEvent(QMoveEvent* /*event*/) { form_.movedAfterMap(); }
+
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
     if (form_.onMouseMove) {
         const QPoint p = event->position().toPoint();
@@ -39,12 +51,18 @@ void FormWidget::mouseMoveEvent(QMouseEvent* event) {
 
 QtForm::QtForm(const FormOptions& options) : widget_(std::make_unique<FormWidget>(*this)) {
     widget_->setWindowTitle(QString::fromStdString(options.caption));
-    widget_->resize(options.clientWidth, options.clientHeight);
+    // Minimum = maximum size: i3 and sway float such a window instead of tiling it.
+    widget_->setFixedSize(options.clientWidth, options.clientHeight);
     widget_->setMouseTracking(true);
     // A compositor may draw the whole window rectangle, shape or not (XWayland's does): there the
     // window gets an alpha channel, and the pixels outside the disc are transparent. It must be
     // chosen before the native window exists. Without a compositor the window stays as it was.
     if (compositingManagerRuns()) widget_->setAttribute(Qt::WA_TranslucentBackground);
+    iconifyCheck_.setSingleShot(true);
+    iconifyCheck_.setInterval(kIconifyGraceMs);
+    QObject::connect(&iconifyCheck_, &QTimer::timeout, [this] { withdrawIfNotIconic(); });
+    placeWatch_.setSingleShot(true);
+    placeWatch_.setInterval(kPlacementMs);
 }
 
 QtForm::~QtForm() = default;
@@ -55,6 +73,7 @@ void QtForm::setTop(int top) { widget_->move(widget_->pos().x(), top); }
 void QtForm::setLeft(int left) { widget_->move(left, widget_->pos().y()); }
 
 WindowState QtForm::windowState() const {
+    if (withdrawn_) return WindowState::Minimized;
     const Qt::WindowStates states = widget_->windowState();
     if (states & Qt::WindowMinimized) return WindowState::Minimized;
     if (states & Qt::WindowMaximized) return WindowState::Maximized;
@@ -62,12 +81,36 @@ WindowState QtForm::windowState() const {
 }
 
 void QtForm::setWindowState(WindowState state) {
+    if (withdrawn_) {
+        if (state == WindowState::Minimized) return;
+        withdrawn_ = false;
+        // Mapped as it is, a window Qt holds minimised would ask to start iconic.
+        widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+    }
     if (!widget_->isVisible()) mapWindow();
     switch (state) {
-        case WindowState::Minimized: widget_->showMinimized(); break;
+        case WindowState::Minimized:
+            widget_->showMinimized();
+            iconifyCheck_.start();
+            break;
         case WindowState::Maximized: widget_->showMaximized(); break;
         case WindowState::Normal: widget_->showNormal(); break;
     }
+}
+
+void QtForm::movedAfterMap() {
+    // i3 puts a floating window's frame at the place asked, the window inside it below its title
+    // bar, and then takes the frame away for the Motif hint, which leaves the window off by the
+    // title bar's height. Asked again, it moves the window itself there.
+    if (!placeWatch_.isActive() || widget_->pos() == placeAsked_) return;
+    placeWatch_.stop();
+    widget_->move(placeAsked_);
+}
+
+void QtForm::withdrawIfNotIconic() {
+    if (!widget_->isMinimized() || !widget_->isVisible() || wmState(*widget_) != WmState::Normal) return;
+    withdrawn_ = true;
+    widget_->hide();
 }
 
 void QtForm::setEllipticRegion(int left, int top, int right, int bottom) {
@@ -78,7 +121,7 @@ void QtForm::setEllipticRegion(int left, int top, int right, int bottom) {
     widget_->setMask(region);
     // Nothing outside the region is ever drawn or hit, so the window need not be larger: a
     // smaller top-level keeps the backing store at the dial's size instead of megabytes.
-    widget_->resize(right, bottom);
+    widget_->setFixedSize(right, bottom);
 }
 
 void QtForm::showWindow(bool show) {
@@ -104,6 +147,8 @@ void QtForm::mapWindow() {
     if (widget_->isVisible()) return;
     widget_->winId();  // the native window must exist to carry the states before it maps
     setSkipTaskbar(*widget_, isToolWindow());
+    placeAsked_ = widget_->pos();
+    placeWatch_.start();
     widget_->show();
 }
 
@@ -116,7 +161,8 @@ void QtForm::setTopMost(bool topMost) {
     widget_->overrideWindowFlags(flags);
     widget_->winId();
     widget_->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, topMost);
-    if (!widget_->isVisible()) {
+    // A withdrawn meter stays off the screen until it is shown again.
+    if (!widget_->isVisible() && !withdrawn_) {
         widget_->setAttribute(Qt::WA_ShowWithoutActivating, true);
         mapWindow();
         widget_->setAttribute(Qt::WA_ShowWithoutActivating, false);

@@ -1,7 +1,9 @@
-// The meter's top-level window on Qt: frameless, shaped, optionally a tool window with no taskbar
-// entry, kept above others in place, moved by the window manager.
+// The meter's top-level window on Qt: frameless, shaped, of a fixed size (which tiling window
+// managers float), optionally a tool window with no taskbar entry, kept above others in place,
+// moved by the window manager; minimised, or withdrawn where the window manager does not minimise.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -19,6 +21,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     QtForm& form_;
@@ -48,14 +51,26 @@ public:
     bool visible() const override;
 
 private:
+    friend class FormWidget;
     bool isToolWindow() const;
     // Every way of mapping the window goes through here: a window manager drops the EWMH states
     // of a withdrawn window, so they are set again before each map.
     void mapWindow();
+    // Takes the window off the screen when the window manager left it in normal state after the
+    // request to minimise (tiling ones have no minimised state).
+    void withdrawIfNotIconic();
+    // Asks once more for the place the window was mapped at, when the window manager put it
+    // elsewhere as it took the window on.
+    void movedAfterMap();
 
     std::unique_ptr<FormWidget> widget_;
     unsigned exStyle_ = kExAppWindow;
     bool topMost_ = false;
+    QTimer iconifyCheck_;
+    // Withdrawn in place of minimised: minimised to the program, mapped again to restore.
+    bool withdrawn_ = false;
+    QPoint placeAsked_;
+    QTimer placeWatch_;
 };
 
 }  // namespace tk::qt

@@ -40,12 +40,16 @@ std::vector<xcb_atom_t> currentStates(xcb_connection_t* c, xcb_window_t window, 
     return states;
 }
 
+xcb_connection_t* connection() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    // Other platforms (offscreen among them) may answer with an interface but no X connection.
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 void setSkipTaskbar(QWidget& window, bool skip) {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    // Other platforms (offscreen among them) may answer with an interface but no X connection.
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = connection();
     if (!c) return;
     const auto id = static_cast<xcb_window_t>(window.winId());
     const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
@@ -75,6 +79,22 @@ void setSkipTaskbar(QWidget& window, bool skip) {
                        reinterpret_cast<const char*>(&event));
     }
     xcb_flush(c);
+}
+
+WmState wmState(QWidget& window) {
+    xcb_connection_t* c = connection();
+    if (!c) return WmState::Unknown;
+    const xcb_atom_t wmStateAtom = atom(c, "WM_STATE");
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), wmStateAtom, wmStateAtom, 0, 2),
+        nullptr));
+    // A window manager may delete the property of a window it no longer manages.
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return WmState::Withdrawn;
+    switch (*static_cast<const uint32_t*>(xcb_get_property_value(reply.get()))) {
+        case 1: return WmState::Normal;  // NormalState
+        case 3: return WmState::Iconic;  // IconicState
+        default: return WmState::Withdrawn;
+    }
 }
 
 }  // namespace tk::qt

@@ -1,4 +1,5 @@
-// EWMH window states Qt has no call for (no taskbar and no pager entry), set through xcb.
+// Window states Qt has no call for, through xcb: the EWMH states for no taskbar and no pager entry,
+// and the ICCCM state the window manager gives the window.
 #pragma once
 
 #include <QWidget>
@@ -10,5 +11,9 @@ namespace tk::qt {
 // when the window maps, and Qt merges its own states into it); on a mapped window the window
 // manager is asked with the EWMH client message. Does nothing on platforms other than xcb.
 void setSkipTaskbar(QWidget& window, bool skip);
+
+// WM_STATE as the window manager last set it; Unknown where there is no X connection.
+enum class WmState { Unknown, Withdrawn, Normal, Iconic };
+WmState wmState(QWidget& window);
 
 }  // namespace tk::qt
