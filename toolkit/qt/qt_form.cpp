@@ -17,8 +17,6 @@ namespace {
 // How long the window manager has to minimise the window before the window is withdrawn instead.
 // It answers the request at once; the time is for a busy machine.
 constexpr int kIconifyGraceMs = 500;
-// How long after a map a move is taken for the window manager's placement rather than the user's.
-constexpr int kPlacementMs = 1000;
 
 }  // namespace
 
@@ -40,8 +38,6 @@ void FormWidget::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void FormWidget::moveEvent(QMoveEvent* /*event*/) { form_.movedAfterMap(); }
-
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
     if (form_.onMouseMove) {
         const QPoint p = event->position().toPoint();
@@ -61,8 +57,6 @@ QtForm::QtForm(const FormOptions& options) : widget_(std::make_unique<FormWidget
     iconifyCheck_.setSingleShot(true);
     iconifyCheck_.setInterval(kIconifyGraceMs);
     QObject::connect(&iconifyCheck_, &QTimer::timeout, [this] { withdrawIfNotIconic(); });
-    placeWatch_.setSingleShot(true);
-    placeWatch_.setInterval(kPlacementMs);
 }
 
 QtForm::~QtForm() = default;
@@ -98,13 +92,24 @@ void QtForm::setWindowState(WindowState state) {
     }
 }
 
-void QtForm::movedAfterMap() {
-    // i3 puts a floating window's frame at the place asked, the window inside it below its title
+void QtForm::PlacementWatch::mapping() {
+    if (!nativePosition(widget_, place_)) return;
+    widget_.windowHandle()->installEventFilter(this);  // once: a second install replaces the first
+    active_ = true;
+}
+
+bool QtForm::PlacementWatch::eventFilter(QObject* watched, QEvent* event) {
+    // i3 puts a floating window's frame at the place asked, the window inside it below the title
     // bar, and then takes the frame away for the Motif hint, which leaves the window off by the
-    // title bar's height. Asked again, it moves the window itself there.
-    if (!placeWatch_.isActive() || widget_->pos() == placeAsked_) return;
-    placeWatch_.stop();
-    widget_->move(placeAsked_);
+    // title bar's height. Asked again once the window manager has mapped it (its placement is
+    // done by then), it moves the window itself there; other window managers have it there
+    // already. Only once: a later move is the user's.
+    if (active_ && event->type() == QEvent::Expose && watched == widget_.windowHandle() &&
+        widget_.windowHandle()->isExposed()) {
+        active_ = false;
+        requestNativePosition(widget_, place_);
+    }
+    return false;
 }
 
 void QtForm::withdrawIfNotIconic() {
@@ -147,8 +152,7 @@ void QtForm::mapWindow() {
     if (widget_->isVisible()) return;
     widget_->winId();  // the native window must exist to carry the states before it maps
     setSkipTaskbar(*widget_, isToolWindow());
-    placeAsked_ = widget_->pos();
-    placeWatch_.start();
+    placement_.mapping();
     widget_->show();
 }
 

@@ -21,7 +21,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     QtForm& form_;
@@ -51,7 +50,6 @@ public:
     bool visible() const override;
 
 private:
-    friend class FormWidget;
     bool isToolWindow() const;
     // Every way of mapping the window goes through here: a window manager drops the EWMH states
     // of a withdrawn window, so they are set again before each map.
@@ -59,9 +57,6 @@ private:
     // Takes the window off the screen when the window manager left it in normal state after the
     // request to minimise (tiling ones have no minimised state).
     void withdrawIfNotIconic();
-    // Asks once more for the place the window was mapped at, when the window manager put it
-    // elsewhere as it took the window on.
-    void movedAfterMap();
 
     std::unique_ptr<FormWidget> widget_;
     unsigned exStyle_ = kExAppWindow;
@@ -69,8 +64,20 @@ private:
     QTimer iconifyCheck_;
     // Withdrawn in place of minimised: minimised to the program, mapped again to restore.
     bool withdrawn_ = false;
-    QPoint placeAsked_;
-    QTimer placeWatch_;
+    // From a map until the window is first exposed, when it asks once more for the place it was
+    // mapped at.
+    class PlacementWatch final : public QObject {
+    public:
+        explicit PlacementWatch(QWidget& widget) : widget_(widget) {}
+        void mapping();
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        QWidget& widget_;
+        bool active_ = false;
+        QPoint place_;  // in the display's pixels
+    };
+    PlacementWatch placement_{*widget_};
 };
 
 }  // namespace tk::qt

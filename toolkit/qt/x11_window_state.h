@@ -16,4 +16,9 @@ void setSkipTaskbar(QWidget& window, bool skip);
 enum class WmState { Unknown, Withdrawn, Normal, Iconic };
 WmState wmState(QWidget& window);
 
+// The native window's place on the screen in the display's pixels (false where there is no X
+// connection), and a request to the window manager to move it there.
+bool nativePosition(QWidget& window, QPoint& place);
+void requestNativePosition(QWidget& window, QPoint place);
+
 }  // namespace tk::qt
