@@ -2,7 +2,8 @@
 //
 // Threading rules of the level source (everything under audio/pulse/ follows them):
 //  1. One pa_mainloop carries the context and the stream. Exactly one thread runs it at a time,
-//     and every callback of the context, the stream and their operations runs on that thread.
+//     and every callback of the context, the stream and their operations runs on that thread, as
+//     does the time event that lets out peaks the sink plays later than they arrive.
 //     Whoever runs it holds the turn mutex, except while it waits in poll.
 //  2. While the dial ticks, the reading thread (the UI thread) runs it at each read, without
 //     blocking: what the server sent since the previous tick is handled then, and no other thread

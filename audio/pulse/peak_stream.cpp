@@ -1,5 +1,7 @@
 #include "audio/pulse/peak_stream.h"
 
+#include <pulse/rtclock.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,6 +40,11 @@ bool runUntil(pa_mainloop* loop, const Deadline& deadline, Done done) {
     }
     return true;
 }
+
+// How much later than it arrives a peak may be shown. The sink plays what it renders within its
+// latency (a fragment on PulseAudio, a graph cycle and the sink's delay on PipeWire); a stream
+// time beyond that is a stale one, from before the sink was suspended or the stream was moved.
+constexpr pa_usec_t kLongestWait = 150 * PA_USEC_PER_MSEC;
 
 bool contextFailed(pa_context* context) { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); }
 
@@ -137,6 +144,10 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
     format.channels = sink.channelMap.channels;
     channels_ = format.channels;
     listener_.channelsKnown(channels_);
+    waiting_ = std::make_unique<PeakSchedule>(channels_);
+    api_ = pa_mainloop_get_api(loop);
+    dueEvent_ = pa_context_rttime_new(context, PA_USEC_INVALID, &PeakStream::onPeaksDue, this);
+    if (!dueEvent_) return false;
 
     // PipeWire's pulse server before 1.5 takes no notice of DONT_INHIBIT_AUTO_SUSPEND below: a
     // passive node is how PipeWire says the same, and PulseAudio ignores the property.
@@ -152,9 +163,13 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
     buffer.fragsize = static_cast<std::uint32_t>(shape_.framesPerFragment * pa_frame_size(&format));
     // DONT_MOVE: the meter stays on the device chosen at start-up. DONT_INHIBIT_AUTO_SUSPEND:
     // watching the output must not keep an idle sound card awake; a suspended sink sends nothing.
-    // The stream is never stopped: a sound that starts reaches it from its first block.
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY |
-                                                      PA_STREAM_DONT_MOVE | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    // The stream is never stopped: a sound that starts reaches it from its first block. Its timing
+    // (interpolated between the server's reports) says when the sink plays each peak.
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_PEAK_DETECT | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE |
+                                                PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
+    if (shape_.timed) {
+        flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+    }
     // The server carries out one client's requests in order: the sink is suspended before the
     // stream is made and resumed after. Both requests leave together, so that a meter that goes in
     // between does not leave the sink suspended.
@@ -173,6 +188,11 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
     for (int i = 0; i < 16 && pa_mainloop_iterate(loop, 0, nullptr) > 0; ++i) {
     }
     return PA_STREAM_IS_GOOD(pa_stream_get_state(stream_.get())) && !gone_;
+}
+
+PeakStream::~PeakStream() {
+    // Before the stream and the context go: the mainloop outlives both.
+    if (dueEvent_) api_->time_free(dueEvent_);
 }
 
 void PeakStream::onContextState(pa_context* context, void* self) {
@@ -194,26 +214,50 @@ void PeakStream::onStreamState(pa_stream* stream, void* self) {
 
 void PeakStream::onRead(pa_stream* stream, std::size_t, void* self) {
     auto* peaks = static_cast<PeakStream*>(self);
-    const std::size_t channels = peaks->channels_;
-    float* chunk = peaks->chunkPeaks_;
+    const std::size_t frameBytes = peaks->channels_ * sizeof(float);
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-        // data is null for a hole in the stream: there is nothing to measure, only to drop.
-        if (data) {
-            std::fill(chunk, chunk + channels, -1.0f);
-            const auto* samples = static_cast<const float*>(data);
-            const std::size_t count = bytes / sizeof(float) / channels * channels;
-            for (std::size_t i = 0; i < count; ++i) {
-                const float v = std::fabs(samples[i]);
-                float& peak = chunk[i % channels];
-                if (std::isfinite(v) && v > peak) peak = std::min(v, 1.0f);
-            }
-            if (count > 0) peaks->listener_.peaksArrived(chunk);
-        }
+        // data is null for a hole in the stream: there is nothing to measure, only to count.
+        if (data) peaks->schedule(stream, static_cast<const float*>(data), bytes / frameBytes);
+        peaks->framesRead_ += bytes / frameBytes;
         pa_stream_drop(stream);
     }
+    peaks->letOutDue();
+}
+
+void PeakStream::schedule(pa_stream* stream, const float* frames, std::size_t count) {
+    // Where the sink plays now, in the stream's time; unknown until the first timing report.
+    pa_usec_t playing = 0;
+    const bool timed = shape_.timed && pa_stream_get_time(stream, &playing) >= 0;
+    const pa_usec_t now = pa_rtclock_now();
+    float* peak = chunkPeaks_;
+    for (std::size_t f = 0; f < count; ++f) {
+        for (std::size_t c = 0; c < channels_; ++c) {
+            const float v = std::fabs(frames[f * channels_ + c]);
+            peak[c] = std::isfinite(v) ? std::min(v, 1.0f) : -1.0f;
+        }
+        // A peak is shown when the sink starts to play the stretch it measured.
+        const pa_usec_t at = (framesRead_ + f) * PA_USEC_PER_SEC / shape_.peakRate;
+        const pa_usec_t wait = timed && at > playing ? std::min(at - playing, kLongestWait) : 0;
+        waiting_->add(now + wait, peak);
+    }
+    quietWhenShown_ = false;
+}
+
+// Hands the listener what the sink plays by now, and arms the time event for the next peak.
+void PeakStream::letOutDue() {
+    if (waiting_->takeDue(pa_rtclock_now(), chunkPeaks_)) listener_.peaksArrived(chunkPeaks_);
+    pa_context_rttime_restart(context_.get(), dueEvent_, waiting_->empty() ? PA_USEC_INVALID : waiting_->nextDue());
+    if (waiting_->empty() && quietWhenShown_) {
+        quietWhenShown_ = false;
+        listener_.sinkWentQuiet();
+    }
+}
+
+void PeakStream::onPeaksDue(pa_mainloop_api*, pa_time_event*, const timeval*, void* self) {
+    static_cast<PeakStream*>(self)->letOutDue();
 }
 
 void PeakStream::onServerEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index,
@@ -230,7 +274,10 @@ void PeakStream::onServerEvent(pa_context* context, pa_subscription_event_type_t
 
 void PeakStream::onSinkInfo(pa_context*, const pa_sink_info* info, int, void* self) {
     if (info && (info->state == PA_SINK_IDLE || info->state == PA_SINK_SUSPENDED)) {
-        static_cast<PeakStream*>(self)->listener_.sinkWentQuiet();
+        // The peaks still waiting are of sound the sink plays before it falls quiet.
+        auto* peaks = static_cast<PeakStream*>(self);
+        peaks->quietWhenShown_ = true;
+        peaks->letOutDue();
     }
 }
 

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "audio/pulse/peak_schedule.h"
 #include "audio/pulse/pulse_objects.h"
 #include "audio/pulse/stream_shape.h"
 
@@ -18,7 +20,8 @@ public:
     virtual ~PeakStreamListener() = default;
     // Once, during set-up, before any peak arrives.
     virtual void channelsKnown(std::size_t channels) = 0;
-    // The largest absolute sample per channel of what just arrived (`peaks` holds one per channel).
+    // The largest absolute sample per channel of what the sink plays now (`peaks` holds one per
+    // channel; negative where a channel has none).
     virtual void peaksArrived(const float* peaks) = 0;
     // Nothing plays on the sink any more: it puts out silence, or nothing at all once suspended.
     virtual void sinkWentQuiet() = 0;
@@ -29,6 +32,7 @@ public:
 class PeakStream {
 public:
     explicit PeakStream(PeakStreamListener& listener) : listener_(listener) {}
+    ~PeakStream();
     PeakStream(const PeakStream&) = delete;
     PeakStream& operator=(const PeakStream&) = delete;
 
@@ -44,14 +48,23 @@ private:
     static void onServerEvent(pa_context* context, pa_subscription_event_type_t type, std::uint32_t index,
                               void* self);
     static void onSinkInfo(pa_context* context, const pa_sink_info* info, int eol, void* self);
+    static void onPeaksDue(pa_mainloop_api* api, pa_time_event* event, const timeval* when, void* self);
+    // Holds each peak of `frames` (interleaved, one value per channel) until the sink plays it.
+    void schedule(pa_stream* stream, const float* frames, std::size_t count);
+    void letOutDue();
 
     PeakStreamListener& listener_;
     ContextPtr context_;
     StreamPtr stream_;
-    StreamShape shape_{100, 1};
+    StreamShape shape_{100, 1, false};
     std::uint32_t sinkIndex_ = PA_INVALID_INDEX;
     std::size_t channels_ = 0;
     float chunkPeaks_[PA_CHANNELS_MAX] = {};
+    std::unique_ptr<PeakSchedule> waiting_;
+    pa_time_event* dueEvent_ = nullptr;  // armed for the first waiting peak
+    pa_mainloop_api* api_ = nullptr;
+    std::uint64_t framesRead_ = 0;       // peaks of the stream so far, holes included
+    bool quietWhenShown_ = false;        // the sink went quiet; say so once the waiting peaks are out
     bool gone_ = false;
 };
 

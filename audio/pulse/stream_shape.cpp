@@ -19,12 +19,13 @@ StreamShape streamShapeFor(const std::string& serverName) {
     int major = 0, minor = 0, micro = 0;
     if (pipewireVersion(serverName, major, minor, micro)) {
         const bool brokenPeaks = major == 0 && (minor < 3 || (minor == 3 && micro < 73));
-        return StreamShape{brokenPeaks ? 20u : 100u, 1};
+        // 50 ms either way.
+        return brokenPeaks ? StreamShape{20, 1, false} : StreamShape{100, 5, true};
     }
     // PipeWire of a version we cannot read: the safe shape.
-    if (serverName.find("PipeWire") != std::string::npos) return StreamShape{20, 1};
-    // PulseAudio: a fragment of 5 ms, so that its rewind leaves at least half of a 10 ms sound.
-    return StreamShape{200, 1};
+    if (serverName.find("PipeWire") != std::string::npos) return StreamShape{20, 1, false};
+    // PulseAudio: a fragment of 8 ms.
+    return StreamShape{125, 1, true};
 }
 
 }  // namespace audio::pulse

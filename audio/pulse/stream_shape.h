@@ -8,23 +8,30 @@ namespace audio::pulse {
 struct StreamShape {
     unsigned peakRate;           // peaks per second and channel
     unsigned framesPerFragment;  // peaks the server gathers before it sends them
+    bool timed;                  // the stream's time can say when the sink plays each peak
 };
 
 // `serverName` as the server reports it: "pulseaudio", or "PulseAudio (on PipeWire 0.3.65)".
 //
-// One peak per fragment everywhere: a PulseAudio sink renders up to one fragment of the stream
-// ahead, and when a sound starts it renders that stretch again with the sound in it; the monitor
-// has sent the first rendering already, so the start of the sound, up to a fragment long, never
-// reaches the stream. At two or more peaks per fragment that can swallow a whole 10 ms chime.
-// For the same reason 200 peaks a second on PulseAudio: with 10 ms fragments a 10 ms burst kept
-// as little as a third of its peak; with 5 ms ones, all of it. The server pays with twice the
-// wake-ups while something plays.
+// On PulseAudio one peak per fragment: a sink renders up to one fragment of the stream ahead,
+// and when a sound starts it renders that stretch again with the sound in it; the monitor has
+// sent the first rendering already, so the start of the sound, up to a fragment long, never
+// reaches the stream. The fragment is the trade between what a short sound keeps and how often
+// the server wakes while anything plays: 8 ms fragments (125 peaks a second) kept every burst of
+// 10 ms after silence, on a resumed sink and beside long- and short-buffered players, at about a
+// third fewer wake-ups than 5 ms ones; 10 ms fragments kept as little as a tenth of such a burst
+// on a resumed sink.
 //
-// 100 peaks a second, one per tick of the dial, on PipeWire; 20 before 0.3.73: its peak
-// resampler miscounts whenever one cycle of the graph spans more than one peak, which garbles
-// the stream and, once its counters wrap, stops it for good (the needles then freeze at the
-// first sound) or crashes the server. One peak per 2400 samples at 48 kHz lies beyond the
-// largest cycle PipeWire runs by default (2048 samples), so 20 peaks a second are safe there.
+// PipeWire renders nothing twice, and the stream's fragment sets the whole graph's cycle: 5 ms
+// fragments made every node run every 5 ms. So there the stream asks for a fragment longer than
+// the largest cycle PipeWire runs by default (2048 samples at 48 kHz, 43 ms) and takes its peaks
+// several a cycle, each shown when the sink plays it. 100 peaks a second, one per tick of the
+// dial; 20 before 0.3.73: its peak resampler miscounts whenever one cycle of the graph spans
+// more than one peak, which garbles the stream and, once its counters wrap, stops it for good
+// (the needles then freeze at the first sound) or crashes the server. One peak per 2400 samples
+// at 48 kHz lies beyond the largest default cycle, so 20 peaks a second are safe there; but its
+// resampler still sends one peak per cycle, so the stream's time runs ahead of the sink's and
+// cannot place a peak: there each peak is shown as it arrives.
 StreamShape streamShapeFor(const std::string& serverName);
 
 }  // namespace audio::pulse
