@@ -325,7 +325,9 @@ Function systemEntry(const char* name) {
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID classId, REFIID id, void** object) {
     if (!servesThisProcess()) {
         const auto forward = systemEntry<GetClassObject>("DllGetClassObject");
-        return forward ? forward(classId, id, object) : CLASS_E_CLASSNOTAVAILABLE;
+        const HRESULT result = forward ? forward(classId, id, object) : CLASS_E_CLASSNOTAVAILABLE;
+        logLine("DllGetClassObject of another program, handed to the system's server -> " + hresult(result));
+        return result;
     }
     HRESULT result = S_OK;
     if (object == nullptr) result = E_POINTER;
