@@ -12,6 +12,7 @@
 #include <pulse/rtclock.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
