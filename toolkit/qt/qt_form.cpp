@@ -93,7 +93,11 @@ void QtForm::setWindowState(WindowState state) {
 }
 
 void QtForm::PlacementWatch::mapping() {
-    if (!nativePosition(widget_, place_)) return;
+    // Qt's own place for it, which the native window need not have: a window manager leaves a
+    // window it withdrew wherever it likes (i3 at its frame's corner, or off the screen). (Qt's
+    // scaling is off: its pixels are the display's.)
+    place_ = widget_.pos();
+    if (!requestNativePosition(widget_, place_)) return;
     widget_.windowHandle()->installEventFilter(this);  // once: a second install replaces the first
     active_ = true;
 }

@@ -97,23 +97,13 @@ WmState wmState(QWidget& window) {
     }
 }
 
-bool nativePosition(QWidget& window, QPoint& place) {
+bool requestNativePosition(QWidget& window, QPoint place) {
     xcb_connection_t* c = connection();
     if (!c) return false;
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const XcbReply<xcb_translate_coordinates_reply_t> reply(
-        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, rootOf(c, id), 0, 0), nullptr));
-    if (!reply) return false;
-    place = QPoint(reply->dst_x, reply->dst_y);
-    return true;
-}
-
-void requestNativePosition(QWidget& window, QPoint place) {
-    xcb_connection_t* c = connection();
-    if (!c) return;
     const uint32_t xy[] = {static_cast<uint32_t>(place.x()), static_cast<uint32_t>(place.y())};
     xcb_configure_window(c, static_cast<xcb_window_t>(window.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
     xcb_flush(c);
+    return true;
 }
 
 }  // namespace tk::qt

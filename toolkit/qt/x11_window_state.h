@@ -16,9 +16,8 @@ void setSkipTaskbar(QWidget& window, bool skip);
 enum class WmState { Unknown, Withdrawn, Normal, Iconic };
 WmState wmState(QWidget& window);
 
-// The native window's place on the screen in the display's pixels (false where there is no X
-// connection), and a request to the window manager to move it there.
-bool nativePosition(QWidget& window, QPoint& place);
-void requestNativePosition(QWidget& window, QPoint place);
+// Asks for the native window at (x, y) of the screen in the display's pixels, through the window
+// manager once it manages the window; false where there is no X connection.
+bool requestNativePosition(QWidget& window, QPoint place);
 
 }  // namespace tk::qt
