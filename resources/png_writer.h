@@ -8,8 +8,7 @@
 
 namespace resources {
 
-// 8-bit RGBA PNG with straight alpha. The image data is stored uncompressed: these pictures are
-// tiny and this keeps the writer free of any compression library.
+// 8-bit RGBA PNG with straight alpha, deflated with zlib; empty if zlib fails.
 std::vector<unsigned char> pngBytes(const tk::Bitmap& bitmap);
 
 // False when the file cannot be written completely.

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "resources/app_icon.h"
 #include "resources/dial_face.h"
 #include "resources/ico_writer.h"
@@ -293,34 +295,17 @@ std::vector<PngChunk> pngChunks(const Bytes& png) {
     return chunks;
 }
 
-// Undoes a zlib stream made of stored deflate blocks, checking its Adler-32.
-Bytes inflateStored(const Bytes& z) {
-    Bytes out;
-    std::size_t at = 2;
-    for (bool last = false; !last && at + 5 <= z.size();) {
-        last = z[at] & 1;
-        EXPECT_EQ(z[at] & 6, 0) << "only stored blocks are expected";
-        const std::size_t length = readLittle(z, at + 1, 2);
-        EXPECT_EQ(length ^ 0xFFFFu, readLittle(z, at + 3, 2));
-        out.insert(out.end(), z.begin() + static_cast<std::ptrdiff_t>(at + 5),
-                   z.begin() + static_cast<std::ptrdiff_t>(at + 5 + length));
-        at += 5 + length;
-    }
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char byte : out) {
-        a = (a + byte) % 65521;
-        b = (b + a) % 65521;
-    }
-    EXPECT_EQ(at + 4, z.size());
-    if (at + 4 <= z.size()) {
-        EXPECT_EQ(readBig32(z, at), b << 16 | a);
-    }
+// Undoes the image data's zlib stream (zlib checks its Adler-32); empty when it is not one.
+Bytes inflated(const Bytes& z, std::size_t expectedSize) {
+    Bytes out(expectedSize + 1);  // one spare byte: a longer stream must not fit
+    uLongf size = static_cast<uLongf>(out.size());
+    if (::uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size())) != Z_OK) return {};
+    out.resize(size);
     return out;
 }
 
 TEST(PngFile, RoundTripsSizeAndPixels) {
     const Bytes signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    // The last size needs more than one stored block (at most 65535 bytes each).
     for (auto [width, height] : {std::pair{1, 1}, {3, 2}, {200, 100}}) {
         SCOPED_TRACE(::testing::Message() << width << "x" << height);
         tk::Bitmap bitmap(width, height);
@@ -342,8 +327,9 @@ TEST(PngFile, RoundTripsSizeAndPixels) {
         EXPECT_EQ(chunks[0].body[8], 8);  // bits per channel
         EXPECT_EQ(chunks[0].body[9], 6);  // RGBA
 
-        const Bytes raw = inflateStored(chunks[1].body);
-        ASSERT_EQ(raw.size(), static_cast<std::size_t>(height) * (1 + 4 * width));
+        const std::size_t rawSize = static_cast<std::size_t>(height) * (1 + 4 * width);
+        const Bytes raw = inflated(chunks[1].body, rawSize);
+        ASSERT_EQ(raw.size(), rawSize);
         for (int y = 0; y < height; ++y) {
             const std::size_t row = static_cast<std::size_t>(y) * (1 + 4 * width);
             ASSERT_EQ(raw[row], 0) << "row filter";
@@ -357,6 +343,14 @@ TEST(PngFile, RoundTripsSizeAndPixels) {
             }
         }
     }
+}
+
+// The icons ship in the Debian package: the largest must not be kept as raw pixels.
+TEST(PngFile, DeflatesTheImageData) {
+    const tk::Bitmap icon = resources::appIcon(256);
+    const std::size_t rawSize = 256 * (1 + 4 * 256);
+    const Bytes png = resources::pngBytes(icon);
+    EXPECT_LT(png.size(), rawSize / 8) << "the 256 px icon takes " << png.size() << " bytes";
 }
 
 TEST(PngFile, WritesTheBytesOrReportsFailure) {
