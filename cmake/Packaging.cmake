@@ -36,6 +36,9 @@ else()
       CACHE STRING "The Maintainer field of the Debian package")
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ONDRAVELT_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  if(ONDRAVELT_HOMEPAGE)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ONDRAVELT_HOMEPAGE}")
+  endif()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # CPack puts the summary above this as the synopsis line.
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -45,7 +48,13 @@ else()
     "the dial and on the tray icon keeps it on top, hides it and shows its help.\n"
     "It reads levels through the PulseAudio protocol, which PulseAudio and\n"
     "PipeWire both speak.")
-  # The libraries the program links, as dpkg-shlibdeps finds them in the binary.
+  # The dial's captions, the menu and the help are Japanese, and a system with DejaVu alone shows
+  # them as empty boxes. The fonts the program names in place of MS Gothic
+  # (toolkit/qt/qt_image.cpp), in its order; any one of them has every character it shows, on
+  # Debian 12 and 13 alike.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic")
+  # The libraries the program links, as dpkg-shlibdeps finds them in the binary; CPack adds them
+  # after the fonts.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 

@@ -17,9 +17,11 @@
 #include <cstdio>
 #include <mutex>
 #include <cstdlib>
+#include <filesystem>
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -85,7 +87,8 @@ public:
     ~PulseServer() {
         tone_.reset();
         process_.reset();
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
 
     bool ready() const {
@@ -124,8 +127,9 @@ public:
             out.write(reinterpret_cast<const char*>(&v), sizeof v);
         }
         out.close();
-        std::system(("pacat --server=" + address() +
-                     " --raw --format=float32le --rate=48000 --channels=2 --device=test " + file).c_str());
+        EXPECT_EQ(std::system(("pacat --server=" + address() +
+                               " --raw --format=float32le --rate=48000 --channels=2 --device=test " + file).c_str()), 0)
+            << "pacat did not play the burst";
     }
 
     // The test sink's state as pactl lists it: RUNNING, IDLE or SUSPENDED.

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "settings/posix/atomic_file.h"
@@ -30,7 +32,10 @@ public:
         char name[] = "/tmp/ondravelt-settings-test.XXXXXX";
         path_ = ::mkdtemp(name);
     }
-    ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
     const std::string& path() const { return path_; }
 
     std::vector<std::string> entries(const std::string& sub = "") const {

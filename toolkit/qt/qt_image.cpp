@@ -17,7 +17,8 @@ namespace {
 
 QColor toQColor(Color rgb) { return QColor::fromRgb(static_cast<QRgb>(rgb | 0xFF000000u)); }
 
-// Windows font names the program asks for, and what Debian's font packages offer in their place.
+// Windows font names the program asks for, and what Debian's font packages offer in their place
+// (the Debian package depends on one of these gothic fonts: cmake/Packaging.cmake).
 void registerFontSubstitutes() {
     static const bool registered = [] {
         const QStringList gothic{"IPAGothic", "Noto Sans Mono CJK JP", "VL Gothic", "TakaoGothic"};
