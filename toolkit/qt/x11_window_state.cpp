@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <algorithm>
 #include <cstring>
 #include <cstdlib>
@@ -46,12 +47,19 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
+// The window Qt maps now: after its flags change, Qt may make a new native window at the next show,
+// which QWidget::winId does not report.
+xcb_window_t nativeWindow(QWidget& window) {
+    window.winId();  // creates it if need be
+    return static_cast<xcb_window_t>(window.windowHandle()->winId());
+}
+
 }  // namespace
 
 void setSkipTaskbar(QWidget& window, bool skip) {
     xcb_connection_t* c = connection();
     if (!c) return;
-    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_window_t id = nativeWindow(window);
     const xcb_atom_t netWmState = atom(c, "_NET_WM_STATE");
     const xcb_atom_t ours[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
 
@@ -86,7 +94,7 @@ WmState wmState(QWidget& window) {
     if (!c) return WmState::Unknown;
     const xcb_atom_t wmStateAtom = atom(c, "WM_STATE");
     const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window.winId()), wmStateAtom, wmStateAtom, 0, 2),
+        c, xcb_get_property(c, 0, nativeWindow(window), wmStateAtom, wmStateAtom, 0, 2),
         nullptr));
     // A window manager may delete the property of a window it no longer manages.
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return WmState::Withdrawn;
@@ -101,7 +109,7 @@ bool requestNativePosition(QWidget& window, QPoint place) {
     xcb_connection_t* c = connection();
     if (!c) return false;
     const uint32_t xy[] = {static_cast<uint32_t>(place.x()), static_cast<uint32_t>(place.y())};
-    xcb_configure_window(c, static_cast<xcb_window_t>(window.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+    xcb_configure_window(c, nativeWindow(window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
     xcb_flush(c);
     return true;
 }
