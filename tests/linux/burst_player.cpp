@@ -132,8 +132,8 @@ void onContextState(pa_context* context, void* self) {
     auto& p = *static_cast<Player*>(self);
     switch (pa_context_get_state(context)) {
     case PA_CONTEXT_READY: {
-        pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, kChannels};
-        p.stream = pa_stream_new(context, "burst player", &spec, nullptr);
+        pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, kRate, kChannels};
+        p.stream = pa_stream_new(context, "burst player", &sampleFormat, nullptr);
         if (!p.stream) return fail(p, "stream");
         pa_stream_set_state_callback(p.stream, &onStreamState, &p);
         pa_stream_set_write_callback(p.stream, &onWrite, &p);
@@ -141,7 +141,7 @@ void onContextState(pa_context* context, void* self) {
         pa_buffer_attr attr{};
         attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
         if (p.options.latencyMs > 0) {
-            attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(p.options.latencyMs) * PA_USEC_PER_MSEC, &spec));
+            attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(static_cast<pa_usec_t>(p.options.latencyMs) * PA_USEC_PER_MSEC, &sampleFormat));
             flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_ADJUST_LATENCY);
         }
         const char* device = p.options.device.empty() ? nullptr : p.options.device.c_str();
