@@ -96,12 +96,16 @@ void onWrite(pa_stream* stream, std::size_t bytes, void* self) {
 }
 
 // The moment the sink plays the next burst's first sample: now, plus how far that sample lies
-// ahead of what the sink plays now.
+// ahead of what the sink plays now. Only a report of a stream that plays counts: on a sink that
+// resumes from suspend the first reports say "not playing" while the time runs on regardless,
+// and one taken from them lies most of a second early. Until the stream plays the poll asks
+// again; the stream is not monotonic, so that its time may step back to the truth then.
 void onTiming(pa_stream* stream, int success, void* self) {
     auto& p = *static_cast<Player*>(self);
     p.refreshing = false;
     pa_usec_t now_in_stream = 0;
-    if (!success || pa_stream_get_time(stream, &now_in_stream) < 0) return;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (!success || !timing || !timing->playing || pa_stream_get_time(stream, &now_in_stream) < 0) return;
     const pa_usec_t now = pa_rtclock_now();
     const double ahead = static_cast<double>(p.burstStarts[p.nextBurst]) - static_cast<double>(now_in_stream);
     std::printf("%.3f %d\n", (static_cast<double>(now) + ahead) / 1000.0, p.options.burstMs);
@@ -137,7 +141,7 @@ void onContextState(pa_context* context, void* self) {
         if (!p.stream) return fail(p, "stream");
         pa_stream_set_state_callback(p.stream, &onStreamState, &p);
         pa_stream_set_write_callback(p.stream, &onWrite, &p);
-        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
         pa_buffer_attr attr{};
         attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
         if (p.options.latencyMs > 0) {
