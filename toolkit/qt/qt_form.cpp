@@ -75,6 +75,7 @@ WindowState QtForm::windowState() const {
 }
 
 void QtForm::setWindowState(WindowState state) {
+    const bool wasWithdrawn = withdrawn_;
     if (withdrawn_) {
         if (state == WindowState::Minimized) return;
         withdrawn_ = false;
@@ -82,6 +83,12 @@ void QtForm::setWindowState(WindowState state) {
         widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
     }
     if (!widget_->isVisible()) mapWindow();
+    if (wasWithdrawn) {
+        // Back above their owner, those Qt still holds shown (one closed meanwhile stays closed).
+        for (const QPointer<QWidget>& owned : withdrawnWithIt_)
+            if (owned && owned->isVisible()) setNativeMapped(*owned, true);
+        withdrawnWithIt_.clear();
+    }
     switch (state) {
         case WindowState::Minimized:
             widget_->showMinimized();
@@ -120,6 +127,11 @@ void QtForm::withdrawIfNotIconic() {
     if (!widget_->isMinimized() || !widget_->isVisible() || wmState(*widget_) != WmState::Normal) return;
     withdrawn_ = true;
     widget_->hide();
+    // Unmapped only: hidden through Qt, a modal window would end its loop and close.
+    withdrawnWithIt_.clear();
+    for (QWidget* owned : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (owned->isWindow() && owned->isVisible() && setNativeMapped(*owned, false)) withdrawnWithIt_.emplace_back(owned);
+    }
 }
 
 void QtForm::setEllipticRegion(int left, int top, int right, int bottom) {

@@ -3,9 +3,11 @@
 // moved by the window manager; minimised, or withdrawn where the window manager does not minimise.
 #pragma once
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "toolkit/form.h"
 
@@ -64,6 +66,9 @@ private:
     QTimer iconifyCheck_;
     // Withdrawn in place of minimised: minimised to the program, mapped again to restore.
     bool withdrawn_ = false;
+    // The windows it owns that were on the screen when it was withdrawn (the help window): a
+    // window manager that minimises hides them with their owner, one that does not leaves them.
+    std::vector<QPointer<QWidget>> withdrawnWithIt_;
     // From a map until the window is first exposed, when it asks once more for the place it was
     // mapped at.
     class PlacementWatch final : public QObject {

@@ -105,6 +105,29 @@ WmState wmState(QWidget& window) {
     }
 }
 
+bool setNativeMapped(QWidget& window, bool mapped) {
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    const xcb_window_t id = nativeWindow(window);
+    if (mapped) {
+        xcb_map_window(c, id);
+    } else {
+        xcb_unmap_window(c, id);
+        // The synthetic UnmapNotify tells a window manager that has not reparented the window
+        // (and so sees no real one) that it is withdrawn.
+        xcb_unmap_notify_event_t event{};
+        event.response_type = XCB_UNMAP_NOTIFY;
+        event.event = rootOf(c, id);
+        event.window = id;
+        event.from_configure = 0;
+        xcb_send_event(c, 0, event.event,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(c);
+    return true;
+}
+
 bool requestNativePosition(QWidget& window, QPoint place) {
     xcb_connection_t* c = connection();
     if (!c) return false;

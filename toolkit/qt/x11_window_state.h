@@ -16,6 +16,11 @@ void setSkipTaskbar(QWidget& window, bool skip);
 enum class WmState { Unknown, Withdrawn, Normal, Iconic };
 WmState wmState(QWidget& window);
 
+// Withdraws the native window from the screen (ICCCM: unmapped, and the window manager told), or
+// maps it again, behind Qt's back: Qt still holds it shown. For a dialog in a modal loop, which
+// Qt's own hide would end. False where there is no X connection.
+bool setNativeMapped(QWidget& window, bool mapped);
+
 // Asks for the native window at (x, y) of the screen in the display's pixels, through the window
 // manager once it manages the window; false where there is no X connection.
 bool requestNativePosition(QWidget& window, QPoint place);
