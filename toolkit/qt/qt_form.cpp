@@ -124,7 +124,11 @@ bool QtForm::PlacementWatch::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void QtForm::withdrawIfNotIconic() {
-    if (!widget_->isMinimized() || !widget_->isVisible() || wmState(*widget_) != WmState::Normal) return;
+    if (!widget_->isMinimized() || !widget_->isVisible()) return;
+    // sway may call the window iconic and still show it (with the help window open it does):
+    // what counts is that it left the screen.
+    const WmState state = wmState(*widget_);
+    if (state != WmState::Normal && !(state == WmState::Iconic && nativeViewable(*widget_))) return;
     withdrawn_ = true;
     widget_->hide();
     // Unmapped only: hidden through Qt, a modal window would end its loop and close.

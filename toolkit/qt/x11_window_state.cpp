@@ -105,6 +105,14 @@ WmState wmState(QWidget& window) {
     }
 }
 
+bool nativeViewable(QWidget& window) {
+    xcb_connection_t* c = connection();
+    if (!c) return false;
+    const XcbReply<xcb_get_window_attributes_reply_t> reply(
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, nativeWindow(window)), nullptr));
+    return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 bool setNativeMapped(QWidget& window, bool mapped) {
     xcb_connection_t* c = connection();
     if (!c) return false;

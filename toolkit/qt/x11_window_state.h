@@ -16,6 +16,10 @@ void setSkipTaskbar(QWidget& window, bool skip);
 enum class WmState { Unknown, Withdrawn, Normal, Iconic };
 WmState wmState(QWidget& window);
 
+// Whether the native window is on the screen (mapped, and its ancestors too); false where there
+// is no X connection.
+bool nativeViewable(QWidget& window);
+
 // Withdraws the native window from the screen (ICCCM: unmapped, and the window manager told), or
 // maps it again, behind Qt's back: Qt still holds it shown. For a dialog in a modal loop, which
 // Qt's own hide would end. False where there is no X connection.
