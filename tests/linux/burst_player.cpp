@@ -141,7 +141,8 @@ void onContextState(pa_context* context, void* self) {
         if (!p.stream) return fail(p, "stream");
         pa_stream_set_state_callback(p.stream, &onStreamState, &p);
         pa_stream_set_write_callback(p.stream, &onWrite, &p);
-        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+        auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                    PA_STREAM_NOT_MONOTONIC);
         pa_buffer_attr attr{};
         attr.maxlength = attr.tlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
         if (p.options.latencyMs > 0) {

@@ -134,7 +134,8 @@ void QtForm::withdrawIfNotIconic() {
     // Unmapped only: hidden through Qt, a modal window would end its loop and close.
     withdrawnWithIt_.clear();
     for (QWidget* owned : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (owned->isWindow() && owned->isVisible() && setNativeMapped(*owned, false)) withdrawnWithIt_.emplace_back(owned);
+        if (owned->isWindow() && owned->isVisible() && setNativeMapped(*owned, false))
+            withdrawnWithIt_.emplace_back(owned);
     }
 }
 

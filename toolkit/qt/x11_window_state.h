@@ -1,5 +1,6 @@
 // Window states Qt has no call for, through xcb: the EWMH states for no taskbar and no pager entry,
-// and the ICCCM state the window manager gives the window.
+// the ICCCM state the window manager gives the window, whether it is on the screen, taking it off
+// and back behind Qt's back, and asking for its place.
 #pragma once
 
 #include <QWidget>
