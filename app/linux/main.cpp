@@ -1,12 +1,13 @@
-// The Linux program: the shared core on the Qt toolkit, with levels from PulseAudio.
+// The Linux program: the shared core on the Qt toolkit, with levels from PipeWire or PulseAudio.
 #include <QApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/linux/command_line.h"
-#include "audio/pulse/pulse_peak_meter.h"
+#include "app/linux/level_source.h"
 #include "diagnostics/frame_counters.h"
 #include "diagnostics/level_trace.h"
 #include "shell/program.h"
@@ -36,9 +37,12 @@ int main(int argc, char** argv) {
             else
                 std::fprintf(stderr, "ondravelt: cannot open the level trace %s\n", path);
         }
+        std::string sourceError;
+        const app::LevelSourceChoice source =
+            app::readLevelSourceChoice(std::getenv("ONDRAVELT_LEVEL_SOURCE"), sourceError);
+        if (!sourceError.empty()) std::fprintf(stderr, "ondravelt: %s\n", sourceError.c_str());
         tk::qt::QtToolkit toolkit;
-        status = shell::runProgram(toolkit, [] { return audio::pulse::acquirePeakMeter(); },
-                                   observeFrames);
+        status = shell::runProgram(toolkit, app::levelSource(source), observeFrames);
     }
     return status;
 }

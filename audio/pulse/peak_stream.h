@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "audio/pulse/peak_schedule.h"
+#include "audio/timing/peak_schedule.h"
 #include "audio/pulse/pulse_objects.h"
 #include "audio/pulse/stream_shape.h"
 

@@ -1,6 +1,6 @@
 // Peaks that arrive ahead of the sink wait until it plays them: each take gives the loudest of
 // what is due, in the order of the sound, and nothing is ever lost.
-#include "audio/pulse/peak_schedule.h"
+#include "audio/timing/peak_schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 namespace {
 
-using audio::pulse::PeakSchedule;
+using audio::PeakSchedule;
 
 // One step of a case: add a peak pair due at `at`, or take what is due at `at` (kAll: everything)
 // and expect `left`/`right` (negative: that channel had nothing; both negative: nothing was due).

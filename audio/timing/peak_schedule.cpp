@@ -1,8 +1,8 @@
-#include "audio/pulse/peak_schedule.h"
+#include "audio/timing/peak_schedule.h"
 
 #include <algorithm>
 
-namespace audio::pulse {
+namespace audio {
 
 PeakSchedule::PeakSchedule(std::size_t channels)
     : channels_(channels), due_(kMostWaiting), peaks_(kMostWaiting * channels) {}
@@ -44,4 +44,4 @@ bool PeakSchedule::takeUpTo(Usec now, float* out) {
     return any;
 }
 
-}  // namespace audio::pulse
+}  // namespace audio

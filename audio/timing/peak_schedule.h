@@ -1,16 +1,16 @@
 // Peaks that arrived before the sink plays them, kept in the order they are due, so that each is
-// shown when it is heard rather than when the sound server sent it. PipeWire sends the peaks of a
-// whole graph cycle at once, up to a cycle before the sink plays the first of them.
+// shown when it is heard rather than when the sound server sent it. PipeWire hands over the
+// samples of a whole graph cycle at once, up to a cycle before the sink plays the first of them.
 //
-// Used only by the thread that runs the mainloop (mainloop_turns.h); times are the monotonic
-// clock's, in microseconds, and only ever compared.
+// One thread at a time (each level source says which); times are the monotonic clock's, in
+// microseconds, and only ever compared.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-namespace audio::pulse {
+namespace audio {
 
 class PeakSchedule {
 public:
@@ -44,4 +44,4 @@ private:
     std::size_t count_ = 0;
 };
 
-}  // namespace audio::pulse
+}  // namespace audio
