@@ -145,8 +145,9 @@ void GraphSession::dropSink() {
 }
 
 void GraphSession::fail() {
+    // Called from the core's own events, where the core cannot go: the meter that gave up takes it
+    // down with the session.
     if (phase_ != Phase::Searching) return;
-    disconnect();
     phase_ = Phase::Failed;
     loop_.signal();
 }
@@ -161,6 +162,10 @@ void GraphSession::retryIn(unsigned ms) {
 void GraphSession::onRetry(void* self, std::uint64_t) {
     auto* session = static_cast<GraphSession*>(self);
     if (session->phase_ != Phase::Capturing) return;
+    if (session->lost_) {
+        session->lost_ = false;
+        session->disconnect();
+    }
     if (!session->core_) {
         // The daemon went away: connect again; the sink is found by its name as it comes back.
         if (!session->connect()) {
@@ -200,10 +205,10 @@ void GraphSession::onCoreError(void* self, std::uint32_t id, int, int res, const
         session->fail();
         return;
     }
-    // The daemon went away: everything of that connection goes, and the retry connects again.
-    session->disconnect();
-    session->nextPauseMs_ = 0;
-    session->retryLater();
+    // The daemon went away. Nothing of that connection can go inside its core's own callback: the
+    // retry takes it down, then connects again.
+    session->lost_ = true;
+    session->retryIn(0);
 }
 
 void GraphSession::onGlobal(void* self, std::uint32_t id, std::uint32_t, const char* type, std::uint32_t,

@@ -90,6 +90,7 @@ private:
     std::unique_ptr<SliceRing> ring_;
     std::atomic<std::uint64_t> cycleNs_{0};
     spa_source* retry_ = nullptr;
+    bool lost_ = false;  // the daemon went away; the connection is still to be taken down
     unsigned nextPauseMs_ = 0;
 };
 

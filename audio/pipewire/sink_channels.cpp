@@ -24,14 +24,14 @@ std::uint32_t channelNamed(const std::string& name) {
 std::vector<std::uint32_t> sinkChannels(const char* channels, const char* positions) {
     std::vector<std::uint32_t> ids;
     if (positions && *positions) {
-        std::stringstream list(positions);
-        std::string name;
-        while (std::getline(list, name, ',') && ids.size() < SPA_AUDIO_MAX_CHANNELS) {
-            const auto first = name.find_first_not_of(' ');
-            const auto last = name.find_last_not_of(' ');
-            if (first == std::string::npos) continue;
-            ids.push_back(channelNamed(name.substr(first, last - first + 1)));
+        // "FL,FR" as pactl's sinks say it, "[ FL FR ]" or "[FL, FR]" as a JSON array.
+        std::string list(positions);
+        for (char& ch : list) {
+            if (ch == '[' || ch == ']' || ch == ',' || ch == '"') ch = ' ';
         }
+        std::stringstream words(list);
+        std::string name;
+        while (words >> name && ids.size() < SPA_AUDIO_MAX_CHANNELS) ids.push_back(channelNamed(name));
         if (!ids.empty()) return ids;
     }
     const long count = channels ? std::strtol(channels, nullptr, 10) : 0;
