@@ -1,0 +1,258 @@
+"""Fixtures of the desktop tests: per test module and desktop a display, the desktop on it and a
+sound server playing a tone; per test the meter(s) it starts. Tests are parametrised over the
+desktops (`--desktops`), and run only on those with what they need (`@pytest.mark.needs`). A
+failed test keeps its logs and a screenshot; every test leaves the desktop as it found it."""
+
+import os
+import re
+import shutil
+import tempfile
+
+import pytest
+
+from harness.desktops import DESKTOPS
+from harness.meter import Meter
+from harness.pointer import Hands
+from harness.sound import PulseAudio
+from harness.x11 import Connection, Xvfb
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def pytest_addoption(parser):
+    build = os.environ.get("ONDRAVELT_BUILD_DIR", os.path.join(ROOT, "build", "native"))
+    group = parser.getgroup("ondravelt")
+    group.addoption("--meter", default=os.path.join(build, "app", "linux", "ondravelt"),
+                    help="the Linux meter to test (default: $ONDRAVELT_BUILD_DIR/app/linux/ondravelt)")
+    group.addoption("--desktops", default=",".join(d.name for d in DESKTOPS),
+                    help="the desktops to run on, by name, comma-separated")
+    group.addoption("--artefacts", default=os.path.join(build, "desktop-tests"),
+                    help="where a failed test's logs and screenshot go")
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "needs(**capabilities): only on desktops with these capabilities "
+                                       "(their class attributes: hides=..., tray=..., root_menu=True)")
+
+
+def chosen_desktops(config):
+    names = config.getoption("--desktops").split(",")
+    unknown = set(names) - {d.name for d in DESKTOPS}
+    if unknown:
+        raise pytest.UsageError(f"unknown desktops: {', '.join(sorted(unknown))}")
+    return [d for d in DESKTOPS if d.name in names]
+
+
+def pytest_generate_tests(metafunc):
+    if "desktop_class" in metafunc.fixturenames:
+        desktops = chosen_desktops(metafunc.config)
+        metafunc.parametrize("desktop_class", desktops, ids=[d.name for d in desktops], scope="module")
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_collection_modifyitems(config, items):
+    """A test runs on the desktops that can do what it needs; elsewhere it is not a test at all
+    (not a skip). Under pytest -n (--dist loadgroup) a desktop's tests go to one worker, which
+    starts that desktop once."""
+    kept, dropped = [], []
+    for item in items:
+        desktop = getattr(item, "callspec", None) and item.callspec.params.get("desktop_class")
+        needs = {}
+        for mark in item.iter_markers("needs"):
+            needs.update(mark.kwargs)
+        if desktop and any(getattr(desktop, k) != v for k, v in needs.items()):
+            dropped.append(item)
+            continue
+        kept.append(item)
+        if desktop:
+            item.add_marker(pytest.mark.xdist_group(desktop.name))
+    if dropped:
+        config.hook.pytest_deselected(items=dropped)
+        items[:] = kept
+
+
+# ---------------------------------------------------------------- fixtures
+
+
+@pytest.fixture(scope="session")
+def meter_binary(pytestconfig):
+    path = pytestconfig.getoption("--meter")
+    if not os.access(path, os.X_OK):
+        pytest.fail(f"no meter at {path}: build it first (scripts/test-desktop builds it)", pytrace=False)
+    return path
+
+
+@pytest.fixture(scope="module")
+def folder(request):
+    """The module's working folder: the logs of what it starts, the meters' homes."""
+    path = tempfile.mkdtemp(prefix=f"ondravelt-{request.module.__name__}.")
+    failed_before = request.session.testsfailed
+    yield path
+    if request.session.testsfailed > failed_before:
+        # A failure in the module's last teardown comes after this: its logs stay, in full.
+        kept = os.path.join(request.config.getoption("--artefacts"), os.path.basename(path))
+        shutil.move(path, kept)
+        print(f"\nthe module's logs: {kept}")
+    else:
+        shutil.rmtree(path, ignore_errors=True)
+
+
+@pytest.fixture(scope="module")
+def display(folder, desktop_class):
+    """A display of the module's own, one per desktop (the desktops' order groups the tests)."""
+    xvfb = Xvfb(folder)
+    x = Connection(xvfb.name)
+    yield x
+    x.close()
+    xvfb.stop()
+
+
+@pytest.fixture(scope="module")
+def desktop(display, desktop_class, folder):
+    missing = desktop_class.missing()
+    if missing:
+        pytest.fail(f"{desktop_class.name} needs {', '.join(missing)}: scripts/install-deps test", pytrace=False)
+    desktop = desktop_class(display, folder)
+    try:
+        desktop.start()
+        yield desktop
+    finally:
+        desktop.stop()
+
+
+@pytest.fixture(scope="module")
+def hands(desktop):
+    return Hands(desktop.base_env())
+
+
+@pytest.fixture(scope="module")
+def sound(folder):
+    server = PulseAudio(os.path.join(folder, "sound"))
+    yield server
+    server.stop()
+
+
+@pytest.fixture(scope="module")
+def tone(sound):
+    """A 1 kHz tone at 0.5 on the left and 0.2 on the right, all through the module."""
+    tone = sound.play_tone(0.5, 0.2)
+    yield tone
+    sound.stop_tone(tone)
+
+
+def shown_windows(desktop):
+    """The shown windows on the screen that are not the desktop's own: the clients the window
+    manager manages, and override-redirect ones (menus), by id with their titles."""
+    x, ours = desktop.x, {p.pid for p in desktop.processes} | desktop.tray_pids()
+    found = {}
+    for win in x.windows():
+        if not x.viewable(win) or x.pid(win) in ours or desktop.decoration(win):
+            continue
+        if x.property(win, "WM_STATE") is not None or (x.override_redirect(win) and x.parent(win) == x.root):
+            found[win.id] = x.title(win)
+    return found
+
+
+@pytest.fixture(autouse=True)
+def desktop_as_found(request):
+    """After each test, pass or fail: its meters gone (start_meter), a tray that it quit running
+    again, and no window of its left on the screen."""
+    if "desktop" not in request.fixturenames:
+        yield
+        return
+    desktop = request.getfixturevalue("desktop")
+    request.node.desktop = desktop
+    before = shown_windows(desktop)
+
+    def new_windows():
+        return {w: t for w, t in shown_windows(desktop).items() if w not in before}
+
+    yield
+    desktop.restore()
+    desktop.x.wait_for(lambda: not new_windows(), 5)
+    extra = new_windows()
+    assert not extra, f"the test left windows on the screen: {extra}"
+
+
+@pytest.fixture
+def start_meter(request, meter_binary, desktop, hands, sound, tone, folder):
+    """Starts a meter: start_meter(settings=None, env=None, wrapper=(), sound_env=None, place=None),
+    where place is where it should come to rest ((100, 100) with no settings). A meter the test leaves
+    running must still run, with its window: otherwise a crash after the test's last check would
+    go unseen. It is ended after the test, pass or fail."""
+    meters = []
+    request.node.meters = meters
+
+    def start(settings=None, env=None, wrapper=(), sound_env=None, place=None):
+        if place is None and settings is None and desktop.keeps_places:
+            place = (100, 100)
+        meter = Meter(meter_binary, desktop, hands, folder, sound.env if sound_env is None else sound_env,
+                      settings=settings, env=env, wrapper=wrapper, place=place)
+        meters.append(meter)
+        return meter
+
+    yield start
+    died = []
+    for meter in meters:
+        if meter.exit_status is None and not (meter.running() and meter.has_window()):
+            status = meter.process.wait(0)
+            died.append(f"meter {meter.pid} " + (f"ended (exit status {status})" if status is not None
+                                                 else "runs without its window"))
+    for meter in meters:
+        if meter.running():
+            meter.close_menu()
+        meter.stop()
+    assert not died, f"the meter left running died after the test's last check: {'; '.join(died)}"
+
+
+@pytest.fixture
+def meter(start_meter):
+    return start_meter()
+
+
+# ---------------------------------------------------------------- failures keep their traces
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    if not report.failed:
+        return
+    artefacts = os.path.join(item.config.getoption("--artefacts"), re.sub(r"[^\w.-]+", "_", item.nodeid))
+    try:
+        keep_traces(item, report, artefacts)
+    except Exception as e:  # what failed may have taken the display or the logs with it
+        report.sections.append(("artefacts", f"could not keep all: {e}"))
+    report.sections.append(("artefacts", f"logs and screenshot kept in {artefacts}"))
+
+
+def keep_traces(item, report, artefacts):
+    os.makedirs(artefacts, exist_ok=True)
+    desktop = getattr(item, "desktop", None)
+    if desktop is None:
+        return
+    desktop.x.screenshot(os.path.join(artefacts, f"screen-at-{report.when}.png"))
+    if not os.path.isdir(desktop.log_dir):
+        return
+    for name in os.listdir(desktop.log_dir):
+        path = os.path.join(desktop.log_dir, name)
+        if name.endswith(".log") and os.path.isfile(path):
+            shutil.copy(path, artefacts)
+    for meter in getattr(item, "meters", []):
+        for path in (meter.trace_path, meter.ini):
+            if os.path.isfile(path):
+                shutil.copy(path, os.path.join(artefacts, f"meter-{meter.pid}-{os.path.basename(path)}"))
+
+
+def pytest_terminal_summary(terminalreporter):
+    """The closing line scripts/test counts: one result per test, the worst of its phases."""
+    stats = terminalreporter.stats
+    outcome = {}
+    for kind, rank in (("passed", 0), ("skipped", 1), ("xfailed", 1), ("failed", 2), ("error", 2)):
+        for report in stats.get(kind, []):
+            nodeid = getattr(report, "nodeid", None)
+            if nodeid is not None:
+                outcome[nodeid] = max(outcome.get(nodeid, 0), rank)
+    counts = [list(outcome.values()).count(rank) for rank in (0, 2, 1)]
+    terminalreporter.write_line("desktop tests: {} passed, {} failed, {} skipped".format(*counts))
