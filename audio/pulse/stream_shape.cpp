@@ -19,8 +19,9 @@ StreamShape streamShapeFor(const std::string& serverName) {
     int major = 0, minor = 0, micro = 0;
     if (pipewireVersion(serverName, major, minor, micro)) {
         const bool brokenPeaks = major == 0 && (minor < 3 || (minor == 3 && micro < 73));
-        // 50 ms either way.
-        return brokenPeaks ? StreamShape{20, 1, false} : StreamShape{100, 5, true};
+        // 50 ms either way, and shown as they arrive: the stream's interpolated time on PipeWire
+        // drifts and jumps (by 130 ms seen on 1.4), so it cannot place a peak.
+        return brokenPeaks ? StreamShape{20, 1, false} : StreamShape{100, 5, false};
     }
     // PipeWire of a version we cannot read: the safe shape.
     if (serverName.find("PipeWire") != std::string::npos) return StreamShape{20, 1, false};

@@ -25,8 +25,11 @@ struct StreamShape {
 // PipeWire renders nothing twice, and the stream's fragment sets the whole graph's cycle: 5 ms
 // fragments made every node run every 5 ms. So there the stream asks for a fragment longer than
 // the largest cycle PipeWire runs by default (2048 samples at 48 kHz, 43 ms) and takes its peaks
-// several a cycle, each shown when the sink plays it. 100 peaks a second, one per tick of the
-// dial; 20 before 0.3.73: its peak resampler miscounts whenever one cycle of the graph spans
+// several a cycle, shown as they arrive: the stream's interpolated time there drifts by a few ms a
+// second and jumps (by 130 ms, seen on 1.4 beside a 20 ms player), so it cannot say when the sink
+// plays a peak, and a fragment late is the most a peak can be. (On PipeWire the meter reads
+// through PipeWire's own API; this shape is for a pulse protocol chosen by hand.) 100 peaks a
+// second, one per tick of the dial; 20 before 0.3.73: its peak resampler miscounts whenever one cycle of the graph spans
 // more than one peak, which garbles the stream and, once its counters wrap, stops it for good
 // (the needles then freeze at the first sound) or crashes the server. One peak per 2400 samples
 // at 48 kHz lies beyond the largest default cycle, so 20 peaks a second are safe there; but its
