@@ -23,7 +23,7 @@ DuePeaks::DuePeaks(SliceRing& ring)
     for (std::size_t c = 0; c < channels_; ++c) last_[c].store(0.0f);
 }
 
-std::uint64_t DuePeaks::quietAfterNs(std::uint64_t cycleNs) const {
+std::uint64_t DuePeaks::quietAfterNs(std::uint64_t cycleNs) {
     return std::max(kShortestQuietNs, 2 * cycleNs);
 }
 
@@ -46,8 +46,14 @@ void DuePeaks::read(std::uint64_t nowNs, std::uint64_t cycleNs, float* out) {
     for (std::size_t c = 0; c < channels_; ++c) out[c] = last_[c].load();
 }
 
-std::uint64_t DuePeaks::nextChangeNs(std::uint64_t cycleNs) const {
-    if (!schedule_.empty()) return schedule_.nextDue() * 1000;
+std::uint64_t DuePeaks::nextDifferentDueNs() const {
+    std::vector<float> shown(channels_);
+    for (std::size_t c = 0; c < channels_; ++c) shown[c] = last_[c].load();
+    const PeakSchedule::Usec due = schedule_.nextDueOtherThan(shown.data());
+    return due == PeakSchedule::kNever ? 0 : due * 1000;
+}
+
+std::uint64_t DuePeaks::fallNs(std::uint64_t cycleNs) const {
     for (std::size_t c = 0; c < channels_; ++c) {
         if (last_[c].load() != 0.0f) return lastDueNs_ + quietAfterNs(cycleNs) + 1;
     }

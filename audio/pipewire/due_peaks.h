@@ -31,13 +31,15 @@ public:
     // Any thread: what the last read gave on a channel.
     float lastRead(std::size_t channel) const { return last_[channel].load(); }
 
-    // For a dial about to sleep: when a read would next give something else without any new slice
-    // arriving (a slice waiting to come due, or the fall to 0 after the last one); 0: never.
-    std::uint64_t nextChangeNs(std::uint64_t cycleNs) const;
+    // For a dial about to sleep, when a read would next give something else if no slice came in
+    // meanwhile: a waiting slice that differs from what the last read gave comes due (0: none
+    // does), and the fall to 0 once nothing has come due for a while (0: at rest already). A
+    // slice that comes in later moves the fall on by as much: quietAfterNs.
+    std::uint64_t nextDifferentDueNs() const;
+    std::uint64_t fallNs(std::uint64_t cycleNs) const;
+    static std::uint64_t quietAfterNs(std::uint64_t cycleNs);
 
 private:
-    std::uint64_t quietAfterNs(std::uint64_t cycleNs) const;
-
     SliceRing& ring_;
     std::size_t channels_;
     PeakSchedule schedule_;

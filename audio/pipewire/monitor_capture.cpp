@@ -146,7 +146,7 @@ void MonitorCapture::measure(const float* samples, std::size_t frames, std::size
                 peaks_[c] = std::min(peak, 1.0f);
             }
         }
-        if (ring_.push(slice.dueNs, peaks_.data())) waker_.peaksWritten(peaks_.data());
+        if (ring_.push(slice.dueNs, peaks_.data())) waker_.peaksWritten(slice.dueNs, peaks_.data());
     }
 }
 

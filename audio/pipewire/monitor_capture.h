@@ -21,9 +21,10 @@ namespace audio::pipewire {
 class DialWaker {
 public:
     virtual ~DialWaker() = default;
-    // Real-time thread: whether a sleeping dial would show something else than `peaks` (one per
-    // ring channel, negative where none), and if so, wakes it. No lock, no allocation.
-    virtual void peaksWritten(const float* peaks) = 0;
+    // Real-time thread: a slice due at `dueNs` with `peaks` (one per ring channel, negative where
+    // none) is in the ring; wakes a sleeping dial that shows something else. No lock, no
+    // allocation.
+    virtual void peaksWritten(std::uint64_t dueNs, const float* peaks) = 0;
 };
 
 struct CaptureTarget {

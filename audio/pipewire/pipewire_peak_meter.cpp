@@ -4,7 +4,9 @@
 #include <pipewire/loop.h>
 #include <pipewire/pipewire.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <mutex>
@@ -79,25 +81,23 @@ public:
         // Armed before the ring is looked at: a slice written after this is seen by the real-time
         // side as armed (it signals), one written before is in the ring now (all sequentially
         // consistent).
-        std::uint64_t at = 0;
+        std::uint64_t differentAt = 0, fallAt = 0;
         if (arming) {
             due_->absorb();
-            at = due_->nextChangeNs(session_->cycleNs());
+            differentAt = due_->nextDifferentDueNs();
+            fallAt = due_->fallNs(session_->cycleNs());
         }
         const ControlLoop::Lock lock(loop_);
-        timespec when{};
-        if (at != 0) {
-            when.tv_sec = static_cast<time_t>(at / 1'000'000'000u);
-            when.tv_nsec = static_cast<long>(at % 1'000'000'000u);
-        }
-        // All zero disarms.
-        pw_loop_update_timer(loop_.loop(), wakeTimer_, &when, nullptr, true);
+        differentAtNs_ = differentAt;
+        fallAtNs_ = fallAt;
+        armTimer(std::min(differentAt ? differentAt : UINT64_MAX, fallAt ? fallAt : UINT64_MAX));
         return true;
     }
 
 private:
     // DialWaker, on the real-time thread: an eventfd write at most, and only when it matters.
-    void peaksWritten(const float* peaks) override {
+    void peaksWritten(std::uint64_t dueNs, const float* peaks) override {
+        latestWrittenDueNs_.store(dueNs);
         if (!armed_.load()) return;
         for (std::size_t c = 0; c < due_->channels(); ++c) {
             if (peaks[c] >= 0.0f && peaks[c] != due_->lastRead(c)) {
@@ -107,8 +107,38 @@ private:
         }
     }
 
+    // With the loop's lock held. UINT64_MAX disarms.
+    void armTimer(std::uint64_t atNs) {
+        timespec when{};  // all zero disarms
+        if (atNs != UINT64_MAX) {
+            when.tv_sec = static_cast<time_t>(atNs / 1'000'000'000u);
+            when.tv_nsec = static_cast<long>(atNs % 1'000'000'000u);
+        }
+        pw_loop_update_timer(loop_.loop(), wakeTimer_, &when, nullptr, true);
+    }
+
     static void onWakeEvent(void* self, std::uint64_t) { static_cast<PipeWirePeakMeter*>(self)->wakeDial(); }
-    static void onWakeTimer(void* self, std::uint64_t) { static_cast<PipeWirePeakMeter*>(self)->wakeDial(); }
+    // On the control thread: a waiting slice of other levels has come due, or the needles may be
+    // due to fall. Slices that came in since the dial fell asleep put the fall off, and this
+    // thread waits on rather than waking the dial for nothing.
+    static void onWakeTimer(void* self, std::uint64_t) {
+        auto* meter = static_cast<PipeWirePeakMeter*>(self);
+        const std::uint64_t now = monotonicNs();
+        if (meter->differentAtNs_ != 0 && now >= meter->differentAtNs_) {
+            meter->wakeDial();
+            return;
+        }
+        if (meter->fallAtNs_ == 0) return;
+        const std::uint64_t fall = std::max(
+            meter->fallAtNs_,
+            meter->latestWrittenDueNs_.load() + DuePeaks::quietAfterNs(meter->session_->cycleNs()) + 1);
+        if (now >= fall) {
+            meter->wakeDial();
+            return;
+        }
+        meter->fallAtNs_ = fall;
+        meter->armTimer(std::min(fall, meter->differentAtNs_ ? meter->differentAtNs_ : UINT64_MAX));
+    }
     void wakeDial() {
         const std::lock_guard<std::mutex> guard(wakeMutex_);
         if (armed_.exchange(false) && wake_) wake_();
@@ -120,6 +150,12 @@ private:
     spa_source* wakeTimer_ = nullptr;
     std::unique_ptr<GraphSession> session_;
     std::unique_ptr<DuePeaks> due_;
+
+    // When a sleeping dial is to be woken by the timer, if nothing else wakes it first: a waiting
+    // slice of other levels comes due, or the fall to rest. With the loop's lock; 0: not for that.
+    std::uint64_t differentAtNs_ = 0;
+    std::uint64_t fallAtNs_ = 0;
+    std::atomic<std::uint64_t> latestWrittenDueNs_{0};  // written by the real-time thread only
 
     std::mutex wakeMutex_;  // held while wake_ changes or is called
     std::function<void()> wake_;

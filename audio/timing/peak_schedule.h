@@ -32,6 +32,9 @@ public:
     bool takeAll(float* out);
     // When the first waiting peak is due; kNever when none waits.
     Usec nextDue() const;
+    // When the first waiting peak that is not `shown` (one value per channel) on some channel is
+    // due; kNever when every waiting one is.
+    Usec nextDueOtherThan(const float* shown) const;
     bool empty() const { return count_ == 0; }
 
 private:

@@ -50,10 +50,10 @@ TEST(DuePeaks, FallsToRestOnceNothingHasComeDueForLongerThanTwoCyclesOrATenthOfA
     DuePeaks due(ring);
     push(ring, 1000 * kMs, 0.5f, 0.4f);
     EXPECT_EQ(readAt(due, 1000 * kMs), (Levels{0.5f, 0.4f}));
-    EXPECT_EQ(due.nextChangeNs(kCycle), 1100 * kMs + 1) << "a sleeping dial is woken for the fall";
+    EXPECT_EQ(due.fallNs(kCycle), 1100 * kMs + 1) << "a sleeping dial is woken for the fall";
     EXPECT_EQ(readAt(due, 1100 * kMs), (Levels{0.5f, 0.4f})) << "a gap of a tenth of a second is a gap";
     EXPECT_EQ(readAt(due, 1101 * kMs), (Levels{0, 0})) << "the sink stopped (suspended, gone, or the server)";
-    EXPECT_EQ(due.nextChangeNs(kCycle), 0u) << "at rest: nothing to wake for";
+    EXPECT_EQ(due.fallNs(kCycle), 0u) << "at rest: nothing to wake for";
 
     // Cycles of 8192 frames (170 ms) hand over that seldom: a gap of two of them is still sound.
     push(ring, 2000 * kMs, 0.5f, 0.4f);
@@ -62,16 +62,22 @@ TEST(DuePeaks, FallsToRestOnceNothingHasComeDueForLongerThanTwoCyclesOrATenthOfA
     EXPECT_EQ(readAt(due, 2341 * kMs, 170 * kMs), (Levels{0, 0}));
 }
 
-TEST(DuePeaks, ASleepingDialIsWokenForASliceStillToComeDue) {
+// Slices still to come due wake a sleeping dial only where they would show something else: a
+// steady sound on a sink with a device delay always has some waiting.
+TEST(DuePeaks, ASleepingDialIsWokenForAWaitingSliceOnlyWhenItDiffersFromWhatItShows) {
     SliceRing ring(16, 2);
     DuePeaks due(ring);
+    push(ring, 1040 * kMs, 0.0f, -1.0f);
     push(ring, 1050 * kMs, 0.7f, 0.7f);
     due.absorb();
-    EXPECT_EQ(due.nextChangeNs(kCycle), 1050 * kMs);
+    EXPECT_EQ(due.nextDifferentDueNs(), 1050 * kMs);
     EXPECT_EQ(readAt(due, 1049 * kMs), (Levels{0, 0}));
     EXPECT_EQ(due.lastRead(0), 0.0f);
     EXPECT_EQ(readAt(due, 1050 * kMs), (Levels{0.7f, 0.7f}));
     EXPECT_EQ(due.lastRead(1), 0.7f);
+    push(ring, 1060 * kMs, 0.7f, 0.7f);
+    due.absorb();
+    EXPECT_EQ(due.nextDifferentDueNs(), 0u) << "the same levels again: nothing to wake for";
 }
 
 TEST(SliceRing, AFullRingRefusesAndCountsAndTheReaderGetsTheOrderWritten) {
