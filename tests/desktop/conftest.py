@@ -13,6 +13,7 @@ import pytest
 from harness.desktops import DESKTOPS
 from harness.meter import Meter
 from harness.pointer import Hands
+from harness.processes import Process
 from harness.sound import PulseAudio
 from harness.x11 import Connection, Xvfb
 
@@ -83,9 +84,9 @@ def meter_binary(pytestconfig):
 
 
 @pytest.fixture(scope="module")
-def folder(request):
-    """The module's working folder: the logs of what it starts, the meters' homes."""
-    path = tempfile.mkdtemp(prefix=f"ondravelt-{request.module.__name__}.")
+def folder(request, desktop_class):
+    """The working folder of the module on a desktop: the logs of what it starts, the meters' homes."""
+    path = tempfile.mkdtemp(prefix=f"ondravelt-{request.module.__name__}-{desktop_class.name}.")
     failed_before = request.session.testsfailed
     yield path
     if request.session.testsfailed > failed_before:
@@ -208,6 +209,28 @@ def start_meter(request, meter_binary, desktop, hands, sound, tone, folder):
 @pytest.fixture
 def meter(start_meter):
     return start_meter()
+
+
+@pytest.fixture
+def open_window(desktop, folder):
+    """Opens another program's window (xmessage): open_window(*geometry) -> (its process, its
+    window). Closed after the test."""
+    opened = []
+
+    def open_(*geometry):
+        process = Process(f"xmessage-{len(opened)}", ["xmessage", *geometry, "another window"], folder,
+                          env=desktop.base_env())
+        opened.append(process)
+        x = desktop.x
+        # xmessage sets no _NET_WM_PID: it is found by its class.
+        win = x.wait_for(lambda: next((w for w in x.windows() if x.viewable(w) and x.property(w, "WM_STATE") is not None
+                                       and (w.get_wm_class() or ("",))[-1] == "Xmessage"), None),
+                         5, "the other window shown")
+        return process, win
+
+    yield open_
+    for process in opened:
+        process.stop()
 
 
 # ---------------------------------------------------------------- failures keep their traces

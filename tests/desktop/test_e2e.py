@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from harness.desktops import MINIMISE, SNI, WITHDRAW, XEMBED
+from harness.desktops import MINIMISE, SNI
 
 
 def settings_text(meter):
@@ -43,6 +43,10 @@ def root_menu_at(display, x, y):
 
 
 def test_disc_shape(meter, desktop, display, hands):
+    check_disc_shape(meter, desktop, display, hands)
+
+
+def check_disc_shape(meter, desktop, display, hands):
     x, y = meter.position()
     for dx, dy in [(50, 50), (2, 50), (97, 50), (50, 2), (50, 97)]:
         assert not over_root(display, hands, x + dx, y + dy), f"the dial at ({dx}, {dy}) is the meter's"
@@ -72,18 +76,6 @@ def test_stay_on_top(meter):
     meter.open_menu_on_dial()
     meter.choose("f")
     meter.wait(lambda: "ABOVE" not in meter.net_state(), "not top-most after 常に前面表示OFF(&F)")
-    assert "SKIP_TASKBAR" in meter.net_state(), "still no taskbar entry"
-
-
-@pytest.mark.needs(hides=MINIMISE)
-def test_minimise_and_show(meter):
-    meter.open_menu_on_dial()
-    meter.choose("h")
-    meter.wait(lambda: meter.state() == "Iconic", "iconic after 非表示(&H)")
-    # Minimised, the item reads 表示(&S); the dial is gone, so the tray's menu brings it back.
-    meter.open_menu_on_tray()
-    meter.choose("s")
-    meter.wait(lambda: meter.state() == "Normal", "normal after 表示(&S)")
     assert "SKIP_TASKBAR" in meter.net_state(), "still no taskbar entry"
 
 
@@ -132,19 +124,6 @@ def test_exit_and_restart(start_meter):
     assert {"[mainform]", "top=200", "left=300"} <= set(lines), f"settings written: {lines}"
     again = start_meter(settings=open(meter.ini, "rb").read(), place=(300, 200))
     assert again.position() == (300, 200), "the next start at the stored place"
-
-
-@pytest.mark.needs(hides=MINIMISE)
-def test_minimised_exit_keeps_normal_place(start_meter):
-    meter = start_meter(settings="[mainform]\ntop=250\nleft=400\n", place=(400, 250))
-    assert meter.position() == (400, 250), "started at the stored (400, 250)"
-    meter.press_tray()
-    meter.wait(lambda: meter.state() == "Iconic", "iconic")
-    meter.open_menu_on_tray()
-    meter.choose("x")
-    meter.wait_exit(10, "the program ended")
-    lines = settings_text(meter)
-    assert {"top=250", "left=400"} <= set(lines), f"the normal position written while minimised: {lines}"
 
 
 @pytest.mark.needs(tiling=False)
@@ -224,11 +203,208 @@ def test_no_tray_no_hiding(meter, desktop, display, hands):
     meter.wait(lambda: meter.state() == "Normal", "normal after 表示(&S)")
 
 
-@pytest.mark.needs(hides=MINIMISE)
-def test_hidden_meter_back_without_tray(meter, desktop, display):
+def hide_from(meter, where):
+    if where == "tray":
+        meter.press_tray()
+    else:
+        (meter.open_menu_on_dial if where == "dial menu" else meter.open_menu_on_tray)()
+        meter.choose("h")
+    meter.wait(meter.hidden, f"hidden after 非表示(&H) from the {where}")
+
+
+def show_at(meter, desktop, place, how):
+    meter.wait(lambda: meter.shown() and meter.position() == place, f"shown again at {place} after {how}")
+    assert desktop.floating(meter.win), "floating again"
+    assert "SKIP_TASKBAR" in meter.net_state(), "still no taskbar entry"
+
+
+def test_hide_and_show(start_meter, desktop):
+    """Hidden (minimised, or withdrawn where the window manager does not minimise) from the tray
+    and the menus, shown again where it was; ended while hidden, it writes that place."""
+    place = (400, 250)
+    meter = start_meter(settings="[mainform]\ntop=250\nleft=400\n", place=place)
+    assert meter.position() == place, "started at the stored place"
+    hide_from(meter, "tray")
+    meter.press_tray()
+    show_at(meter, desktop, place, "the next press on the tray icon")
+    hide_from(meter, "dial menu")
+    # Hidden, the item reads 表示(&S); the dial is gone, so the tray's menu brings it back.
     meter.open_menu_on_tray()
-    meter.choose("h")
-    meter.wait(lambda: meter.state() == "Iconic", "iconic after 非表示(&H) from the tray's menu")
+    meter.choose("s")
+    show_at(meter, desktop, place, "表示(&S) from the tray's menu")
+    hide_from(meter, "tray's menu")
+    meter.open_menu_on_tray()
+    meter.choose("x")
+    meter.wait_exit(10, "the program ended after VUメーターの終了(&X) from the tray's menu")
+    lines = settings_text(meter)
+    assert {"top=250", "left=400"} <= set(lines), f"the place written while hidden: {lines}"
+
+
+def test_hidden_meter_back_without_tray(meter, desktop):
+    """A meter hidden with the tray as the only way back shows again when the tray goes away,
+    also after stay on top went on and off (Qt makes a new native window then)."""
+    place = meter.position()
+    for key, state in (("n", True), ("f", False)):
+        meter.open_menu_on_dial()
+        meter.choose(key)
+        meter.wait(lambda: ("ABOVE" in meter.net_state()) == state or desktop.tiling, f"top-most {state}")
+    hide_from(meter, "tray's menu")
     desktop.stop_tray()
-    meter.wait(lambda: meter.state() == "Normal" and display.viewable(meter.win),
-               "normal and mapped again once the tray has gone")
+    meter.wait(lambda: meter.shown() and meter.x.viewable(meter.win) and meter.position() == place,
+               f"shown and mapped again at {place} once the tray has gone")
+
+
+def test_needles_after_exposes(meter, open_window, display):
+    """Windows that come and go over the dial expose it; at rest on a steady tone the dial draws
+    no more frames, so whatever the expose leaves must already be the current needles."""
+    meter.wait_needles(50, 20, timeout=15)
+    x, y = meter.position()
+    cover, cover_win = open_window("-geometry", f"160x160+{x - 30}+{y - 30}")
+    cover.stop()
+    display.wait_for(lambda: not display.viewable(cover_win), 5, "the window over the dial gone")
+    meter.wait_needles(50, 20, timeout=3)
+    meter.press_tray()
+    meter.wait(meter.hidden, "hidden")
+    meter.press_tray()
+    meter.wait(lambda: meter.shown() and display.viewable(meter.win), "shown and mapped again")
+    meter.wait_needles(50, 20, timeout=3)
+
+
+def standing_still(meter, win):
+    """Where the window rests: the same place over 0.3 s (openbox animates a restore, and a move
+    sent while the frame still travels can land elsewhere)."""
+    at = meter.position(win)
+    time.sleep(0.3)  # stillness is a matter of time
+    return at if meter.position(win) == at else None
+
+
+def test_help(meter, desktop, hands):
+    meter.open_menu_on_dial()
+    meter.choose("v")
+    help = meter.wait(meter.help_window, "the help window after バージョン＆ヘルプ(&V)")
+    assert meter.x.size(help) == (550, 699), "help window 550x699"
+    owner = meter.x.property(help, "WM_TRANSIENT_FOR")
+    assert owner is not None and owner[0] == meter.win.id, "the help window owned by the dial"
+    # Hiding the meter from the tray hides the help window with it; showing brings it back, still open.
+    meter.press_tray()
+    meter.wait(lambda: meter.hidden() and meter.help_window() is None, "the help window hidden with the dial")
+    meter.press_tray()
+    help = meter.wait(lambda: meter.shown() and meter.help_window(), "the help window back with the dial")
+    if not desktop.tiling:
+        # Moved, closed and opened again, it keeps its place for the run. Across only, and as the
+        # window manager's own move of the window itself (static gravity): on a 768-line screen
+        # under a panel it has little room up and down, and how a plain move request is taken
+        # (its frame or itself at the point) follows the gravity Qt last asked for.
+        place = meter.wait(lambda: standing_still(meter, help), "the help window standing still")
+        subprocess.run(["wmctrl", "-i", "-r", hex(help.id), "-e", f"10,300,{place[1]},-1,-1"],
+                       env=desktop.base_env(), check=True)
+        place = meter.wait(lambda: meter.position(help) != place and standing_still(meter, help),
+                           f"the help window moved from {place}")
+        hands.activate(help)
+        hands.key("Escape")
+        meter.wait(lambda: meter.help_window() is None, "help closed")
+        meter.open_menu_on_dial()
+        meter.choose("v")
+        help = meter.wait(meter.help_window, "the help window opened again")
+        meter.wait(lambda: meter.position(help) == place, f"the help window back at {place}")
+    hands.activate(help)
+    hands.key("Escape")
+    meter.wait(lambda: meter.help_window() is None, "help closed")
+    # Closed, the help gives the meter its input back.
+    meter.open_menu_on_dial()
+    meter.close_menu()
+    # Ended from the tray while both are hidden, the program ends and writes its place.
+    place = meter.position()
+    meter.open_menu_on_dial()
+    meter.choose("v")
+    meter.wait(meter.help_window, "the help window opened again")
+    meter.press_tray()
+    meter.wait(lambda: meter.hidden() and meter.help_window() is None, "both hidden")
+    meter.open_menu_on_tray()
+    meter.choose("x")
+    meter.wait_exit(10, "the program ended after VUメーターの終了(&X) from the tray's menu")
+    assert f"left={place[0]}" in settings_text(meter), "the place written"
+
+
+@pytest.mark.needs(tiling=True)
+def test_floating_borderless_round_at_place(start_meter, desktop, display, hands):
+    """A tiling window manager floats the dial (its size is fixed), gives it no frame (the
+    Motif hint) and leaves it where it asks to be."""
+    meter = start_meter(settings="[mainform]\ntop=250\nleft=400\n", place=(400, 250))
+    meter.wait(lambda: desktop.floating(meter.win), "floating")
+    assert meter.position() == (400, 250), "at the stored place"
+    assert display.size(meter.win) == (100, 100)
+    frame = display.parent(meter.win)
+    assert display.size(frame) == (100, 100), "no title bar or border: the frame is the dial's size"
+    check_disc_shape(meter, desktop, display, hands)
+
+
+@pytest.mark.needs(tiling=True)
+def test_stay_on_top_above_tiled(meter, open_window, display, hands):
+    """A tiling window manager keeps floating windows above tiled ones, top-most or not."""
+    meter.open_menu_on_dial()
+    meter.choose("n")
+    x, y = meter.middle()
+    _, tiled = open_window()
+    (tx, ty), (tw, th) = display.position(tiled), display.size(tiled)
+    # A dial tiled beside it would not be under it.
+    assert tx <= x < tx + tw and ty <= y < ty + th, f"the tiled window ({tw} x {th} at {tx}, {ty}) under the dial's middle"
+    hands.move(x, y)
+    assert display.client_under_pointer() == meter.win, "the dial above a tiled window opened after it"
+    # The item now offers the opposite: 常に前面表示OFF(&F).
+    meter.open_menu_on_dial()
+    meter.choose("f")
+
+
+def sni_pictures(meter):
+    return [item[2] for item in meter.sni_menu_items()]
+
+
+@pytest.mark.needs(tray=SNI)
+def test_sni_menu(meter, display):
+    """The panel was there before the meter, as at a login: the icon is a status-notifier item,
+    the panel draws the meter's menu with the captions and pictures the opening brings, and its
+    items run the meter's handlers."""
+    display.wait_for(meter.sni_item, 5, "a status-notifier item of the meter")
+    menu = meter.sni_property("Menu")
+    assert menu and "NO_DBUSMENU" not in menu, f"the item exports a menu, got {menu}"
+    assert meter.tray_icon_window() is None, "no XEmbed icon besides"
+    meter.open_menu_on_tray()
+    assert meter.host_menu_window() and not meter.own_menu_window(), "the panel's menu, not one the meter opened"
+    pictures = sni_pictures(meter)
+    assert pictures[1] != pictures[4], "the hide item shows the arrow, not the door of the exit item"
+    meter.choose("h")
+    meter.wait(lambda: meter.state() == "Iconic", "iconic after 非表示(&H) from the panel's menu")
+    # Rewritten as the panel opens it: 表示(&S) now, with the exit item's door.
+    meter.open_menu_on_tray()
+    pictures = sni_pictures(meter)
+    assert pictures[1] == pictures[4], "the show item has the exit item's door"
+    meter.choose("s")
+    meter.wait(lambda: meter.state() == "Normal", "normal after 表示(&S) from the panel's menu")
+    meter.open_menu_on_tray()
+    meter.choose("n")
+    meter.wait(lambda: "ABOVE" in meter.net_state(), "top-most after 常に前面表示ON(&N) from the panel's menu")
+    meter.open_menu_on_tray()
+    meter.choose("f")
+    meter.wait(lambda: "ABOVE" not in meter.net_state(), "not top-most after 常に前面表示OFF(&F)")
+
+
+@pytest.mark.needs(tray=SNI)
+def test_xembed_in_panel_started_later(start_meter, desktop, display):
+    """A panel started after the meter embeds its icon (XEmbed); the icon's menu is the meter's own."""
+    desktop.stop_tray()
+    meter = start_meter()
+    desktop.start_tray()
+    display.wait_for(meter.tray_icon_window, 5, "the icon embedded in the panel started after the meter")
+    assert meter.sni_item() is None, "no status-notifier item"
+    meter.open_menu_on_tray()
+    assert meter.own_menu_window() and not meter.host_menu_window(), "the meter's own menu, not the panel's"
+    meter.choose("h")
+    meter.wait(lambda: meter.state() == "Iconic", "iconic after 非表示(&H)")
+    meter.open_menu_on_tray()
+    meter.choose("s")
+    meter.wait(lambda: meter.state() == "Normal", "normal after 表示(&S)")
+    meter.press_tray()
+    meter.wait(lambda: meter.state() == "Iconic", "iconic after a left press on the embedded icon")
+    meter.press_tray()
+    meter.wait(lambda: meter.state() == "Normal", "normal after the next press")
