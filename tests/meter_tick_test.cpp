@@ -34,6 +34,8 @@ std::vector<Frame> tick(audio::PeakMeter* peakMeter) {
 TEST(MeterTick, RoundsPeaksHalfToEven) {
     const std::pair<float, long double> cases[] = {
         {0.125f, 12}, {0.375f, 38}, {0.625f, 62}, {1.0f, 100}, {0.0f, 0}, {1.25f, 125}, {0.503f, 50}, {-0.5f, -50},
+        // Just below a half: times 100 in single precision they round up to 51.5 and 57.5.
+        {0.515f, 51}, {0.575f, 57},
     };
     for (const auto& [peak, level] : cases) {
         SCOPED_TRACE(peak);
@@ -99,21 +101,34 @@ TEST(MeterTick, ReadsWhatTheMeterReportsAndShowsItsFirstTwoChannels) {
     EXPECT_TRUE(tick(nullptr).empty());
 }
 
+// Remembers the buffer each tick hands it, so that a test sees the tick's buffer without asking
+// the buffer for it (which would prepare it once more).
+class BufferRecordingMeter : public ScriptedPeakMeter {
+public:
+    using ScriptedPeakMeter::ScriptedPeakMeter;
+    audio::Status GetChannelsPeakValues(std::uint32_t count, float* peaks) override {
+        buffers.push_back(peaks);
+        return ScriptedPeakMeter::GetChannelsPeakValues(count, peaks);
+    }
+    std::vector<const float*> buffers;
+};
+
 TEST(MeterTick, TheBufferGrowsOnceToTheCountAndForgetsWhatAnEarlierTickRead) {
-    ScriptedPeakMeter meter(100);
+    BufferRecordingMeter meter(100);
     meter.pushReading(std::vector<float>(100, 0.4f));
     meter::PeakBuffer peakBuf;
     std::vector<Frame> frames;
     const auto draw = [&](long double left, long double right) { frames.push_back({left, right}); };
     ASSERT_TRUE(runMeterTick(&meter, peakBuf, draw));
     EXPECT_EQ(peakBuf.capacity(), 100u);
-    const float* buffer = peakBuf.prepare(100);
 
     // Fewer channels later: the same buffer, and nothing of the earlier reading shows through.
     meter.setChannelCount(1);
     meter.pushReading({0.1f});
     ASSERT_TRUE(runMeterTick(&meter, peakBuf, draw));
-    EXPECT_EQ(peakBuf.prepare(100), buffer);
+    ASSERT_EQ(meter.buffers.size(), 2u);
+    EXPECT_EQ(meter.buffers[1], meter.buffers[0]);
+    EXPECT_EQ(peakBuf.capacity(), 100u);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[1].left, 10);
     EXPECT_EQ(frames[1].right, 0);
