@@ -41,11 +41,6 @@ bool runUntil(pa_mainloop* loop, const Deadline& deadline, Done done) {
     return true;
 }
 
-// How much later than it arrives a peak may be shown. The sink plays what it renders within its
-// latency (a fragment on PulseAudio, a graph cycle and the sink's delay on PipeWire); a stream
-// time beyond that is a stale one, from before the sink was suspended or the stream was moved.
-constexpr pa_usec_t kLongestWait = 150 * PA_USEC_PER_MSEC;
-
 bool contextFailed(pa_context* context) { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); }
 
 // Waits for an operation's reply; false when it cannot come (deadline, or the connection failed).
@@ -114,6 +109,7 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
     if (!awaitReply(loop, deadline, context, pa_context_get_server_info(context, serverInfo, &facts))) return false;
     if (facts.defaultSink.empty()) return false;
     shape_ = streamShapeFor(facts.name);
+    clock_ = PeakClock(shape_.peakRate);
 
     // Subscribed before the sink is looked up, so that no change of its state falls between the two.
     pa_context_set_subscribe_callback(context, &PeakStream::onServerEvent, this);
@@ -220,8 +216,11 @@ void PeakStream::onRead(pa_stream* stream, std::size_t, void* self) {
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
         // data is null for a hole in the stream: there is nothing to measure, only to count.
-        if (data) peaks->schedule(stream, static_cast<const float*>(data), bytes / frameBytes);
-        peaks->framesRead_ += bytes / frameBytes;
+        if (data) {
+            peaks->schedule(stream, static_cast<const float*>(data), bytes / frameBytes);
+        } else {
+            peaks->clock_.skip(bytes / frameBytes);
+        }
         pa_stream_drop(stream);
     }
     peaks->letOutDue();
@@ -229,8 +228,9 @@ void PeakStream::onRead(pa_stream* stream, std::size_t, void* self) {
 
 void PeakStream::schedule(pa_stream* stream, const float* frames, std::size_t count) {
     // Where the sink plays now, in the stream's time; unknown until the first timing report.
-    pa_usec_t playing = 0;
-    const bool timed = shape_.timed && pa_stream_get_time(stream, &playing) >= 0;
+    pa_usec_t time = 0;
+    std::optional<Usec> playing;
+    if (shape_.timed && pa_stream_get_time(stream, &time) >= 0) playing = time;
     const pa_usec_t now = pa_rtclock_now();
     float* peak = chunkPeaks_;
     for (std::size_t f = 0; f < count; ++f) {
@@ -238,10 +238,7 @@ void PeakStream::schedule(pa_stream* stream, const float* frames, std::size_t co
             const float v = std::fabs(frames[f * channels_ + c]);
             peak[c] = std::isfinite(v) ? std::min(v, 1.0f) : -1.0f;
         }
-        // A peak is shown when the sink starts to play the stretch it measured.
-        const pa_usec_t at = (framesRead_ + f) * PA_USEC_PER_SEC / shape_.peakRate;
-        const pa_usec_t wait = timed && at > playing ? std::min(at - playing, kLongestWait) : 0;
-        waiting_->add(now + wait, peak);
+        waiting_->add(now + peakWait(clock_.next(), playing), peak);
     }
     quietWhenShown_ = false;
 }

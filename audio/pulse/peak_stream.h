@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audio/timing/peak_schedule.h"
+#include "audio/pulse/peak_wait.h"
 #include "audio/pulse/pulse_objects.h"
 #include "audio/pulse/stream_shape.h"
 
@@ -63,7 +64,7 @@ private:
     std::unique_ptr<PeakSchedule> waiting_;
     pa_time_event* dueEvent_ = nullptr;  // armed for the first waiting peak
     pa_mainloop_api* api_ = nullptr;
-    std::uint64_t framesRead_ = 0;       // peaks of the stream so far, holes included
+    PeakClock clock_{100};               // the stream's peaks so far, holes included
     bool quietWhenShown_ = false;        // the sink went quiet; say so once the waiting peaks are out
     bool gone_ = false;
 };
