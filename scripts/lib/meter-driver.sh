@@ -357,6 +357,8 @@ run() {
     xdotool key Escape
     vd_wait_for 2 menu_closed
   fi
+  # The sourcing script's own clean-up, run whatever the outcome: $1 is the test's status.
+  if declare -F after_each_test >/dev/null; then after_each_test "$status"; fi
 }
 
 # Checks the last meter, stops it, prints the closing line and says whether all passed.
