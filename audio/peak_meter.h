@@ -23,7 +23,8 @@ public:
 
     // Lets a caller stop polling while nothing changes. The meter calls `wake` once, from any
     // thread, as soon as a read would give other values than the previous read gave (at once if
-    // that is already so). An empty `wake` cancels; once this returns, a cancelled `wake` is
+    // that is already so); values within the same whole percentage, which the dial shows alike,
+    // may count as the same. An empty `wake` cancels; once this returns, a cancelled `wake` is
     // never called. False: this meter cannot tell, keep polling.
     virtual bool notifyOnChange(std::function<void()> /*wake*/) { return false; }
 };

@@ -49,7 +49,7 @@ void DuePeaks::read(std::uint64_t nowNs, std::uint64_t cycleNs, float* out) {
 std::uint64_t DuePeaks::nextDifferentDueNs() const {
     std::vector<float> shown(channels_);
     for (std::size_t c = 0; c < channels_; ++c) shown[c] = last_[c].load();
-    const PeakSchedule::Usec due = schedule_.nextDueOtherThan(shown.data());
+    const PeakSchedule::Usec due = schedule_.nextDueDiffering(shown.data(), &DuePeaks::showsOtherwise);
     return due == PeakSchedule::kNever ? 0 : due * 1000;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,14 @@ public:
 
     // Any thread: what the last read gave on a channel.
     float lastRead(std::size_t channel) const { return last_[channel].load(); }
+
+    // Whether the dial shows `peak` otherwise than `shown`: it shows whole percentages. Cheap and
+    // safe on the real-time thread. A steady tone's slices differ in the last digits (a 440 Hz
+    // sine's largest sample in 10 ms depends on where the slice starts); waking a sleeping dial
+    // for that draws nothing new.
+    static bool showsOtherwise(float peak, float shown) {
+        return std::nearbyint(peak * 100.0f) != std::nearbyint(shown * 100.0f);
+    }
 
     // For a dial about to sleep, when a read would next give something else if no slice came in
     // meanwhile: a waiting slice that differs from what the last read gave comes due (0: none

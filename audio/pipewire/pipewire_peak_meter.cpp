@@ -100,7 +100,7 @@ private:
         latestWrittenDueNs_.store(dueNs);
         if (!armed_.load()) return;
         for (std::size_t c = 0; c < due_->channels(); ++c) {
-            if (peaks[c] >= 0.0f && peaks[c] != due_->lastRead(c)) {
+            if (peaks[c] >= 0.0f && DuePeaks::showsOtherwise(peaks[c], due_->lastRead(c))) {
                 pw_loop_signal_event(loop_.loop(), wakeEvent_);
                 return;
             }

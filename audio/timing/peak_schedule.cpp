@@ -31,12 +31,12 @@ bool PeakSchedule::takeAll(float* out) { return takeUpTo(kNever, out); }
 
 PeakSchedule::Usec PeakSchedule::nextDue() const { return count_ == 0 ? kNever : due_[first_]; }
 
-PeakSchedule::Usec PeakSchedule::nextDueOtherThan(const float* shown) const {
+PeakSchedule::Usec PeakSchedule::nextDueDiffering(const float* shown, bool (*differs)(float, float)) const {
     for (std::size_t i = 0; i < count_; ++i) {
         const std::size_t at = (first_ + i) % kMostWaiting;
         for (std::size_t c = 0; c < channels_; ++c) {
             const float peak = peaks_[at * channels_ + c];
-            if (peak >= 0.0f && peak != shown[c]) return due_[at];
+            if (peak >= 0.0f && differs(peak, shown[c])) return due_[at];
         }
     }
     return kNever;

@@ -32,9 +32,9 @@ public:
     bool takeAll(float* out);
     // When the first waiting peak is due; kNever when none waits.
     Usec nextDue() const;
-    // When the first waiting peak that is not `shown` (one value per channel) on some channel is
-    // due; kNever when every waiting one is.
-    Usec nextDueOtherThan(const float* shown) const;
+    // When the first waiting peak that `differs` from `shown` (one value per channel) on some
+    // channel is due; kNever when none does.
+    Usec nextDueDiffering(const float* shown, bool (*differs)(float peak, float shown)) const;
     bool empty() const { return count_ == 0; }
 
 private:

@@ -76,8 +76,12 @@ TEST(DuePeaks, ASleepingDialIsWokenForAWaitingSliceOnlyWhenItDiffersFromWhatItSh
     EXPECT_EQ(readAt(due, 1050 * kMs), (Levels{0.7f, 0.7f}));
     EXPECT_EQ(due.lastRead(1), 0.7f);
     push(ring, 1060 * kMs, 0.7f, 0.7f);
+    push(ring, 1070 * kMs, 0.6998f, 0.7003f);
     due.absorb();
-    EXPECT_EQ(due.nextDifferentDueNs(), 0u) << "the same levels again: nothing to wake for";
+    EXPECT_EQ(due.nextDifferentDueNs(), 0u) << "the same levels, as the dial shows them: nothing to wake for";
+    push(ring, 1080 * kMs, 0.7f, 0.71f);
+    due.absorb();
+    EXPECT_EQ(due.nextDifferentDueNs(), 1080 * kMs) << "a percent apart";
 }
 
 TEST(SliceRing, AFullRingRefusesAndCountsAndTheReaderGetsTheOrderWritten) {
