@@ -1,0 +1,71 @@
+# Every relative link and image in the project's Markdown pages points at a file that exists, and a
+# link to a heading of a page (page.md#heading) at a heading that page has: pages move and split,
+# and a link left behind is only found by a reader who follows it.
+# Run as: cmake -DROOT=<source folder> -P check_doc_links.cmake
+cmake_minimum_required(VERSION 3.20)
+
+# The pages people read; build folders (which may lie inside the source) hold others' pages.
+file(GLOB pages ${ROOT}/*.md ${ROOT}/docs/*.md ${ROOT}/bench/*.md)
+file(GLOB_RECURSE more ${ROOT}/tests/*.md ${ROOT}/packaging/*.md ${ROOT}/scripts/*.md)
+list(APPEND pages ${more})
+if(NOT pages)
+  message(FATAL_ERROR "no Markdown pages under ${ROOT}")
+endif()
+
+# GitHub's anchor of a heading: lower case, punctuation other than '-' and '_' dropped, spaces to '-'.
+function(anchors_of page out)
+  file(STRINGS ${page} headings REGEX "^#+ ")
+  set(result "")
+  foreach(heading IN LISTS headings)
+    string(REGEX REPLACE "^#+ +" "" heading "${heading}")
+    string(TOLOWER "${heading}" heading)
+    string(REGEX REPLACE "[^a-z0-9 _-]" "" heading "${heading}")
+    string(REPLACE " " "-" heading "${heading}")
+    list(APPEND result "${heading}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+set(problems "")
+set(checked 0)
+foreach(page IN LISTS pages)
+  file(READ ${page} text)
+  # Code blocks and inline code hold no links.
+  string(REGEX REPLACE "```[^`]*```" "" text "${text}")
+  string(REGEX REPLACE "`[^`\n]*`" "" text "${text}")
+  # A CMake list splits at ';' and groups between '[' and ']': neither may reach the list of links.
+  string(REPLACE ";" " " text "${text}")
+  string(REPLACE "[" "{" text "${text}")
+  string(REPLACE "]" "}" text "${text}")
+  string(REGEX MATCHALL "}\\([^)# ]*(#[^) ]*)?\\)" links "${text}")
+  get_filename_component(folder ${page} DIRECTORY)
+  file(RELATIVE_PATH shown ${ROOT} ${page})
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^}\\(([^)]*)\\)$" "\\1" target "${link}")
+    if(target MATCHES "^[a-z]+:")  # a web or mail address
+      continue()
+    endif()
+    math(EXPR checked "${checked} + 1")
+    string(REGEX REPLACE "#.*" "" path "${target}")
+    string(REGEX MATCH "#.*" anchor "${target}")
+    if(path STREQUAL "")
+      set(file ${page})
+    else()
+      set(file ${folder}/${path})
+    endif()
+    if(NOT EXISTS ${file})
+      string(APPEND problems "\n  ${shown}: ${target}: no such file")
+    elseif(anchor AND file MATCHES "\\.md$")
+      string(SUBSTRING "${anchor}" 1 -1 anchor)
+      anchors_of(${file} anchors)
+      if(NOT anchor IN_LIST anchors)
+        string(APPEND problems "\n  ${shown}: ${target}: no such heading")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "links that lead nowhere:${problems}")
+endif()
+message(STATUS "${checked} links checked")
