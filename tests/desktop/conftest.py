@@ -15,7 +15,6 @@ from harness.meter import Meter
 from harness.pointer import Hands
 from harness.processes import Process
 from harness.sound import PulseAudio
-from harness.x11 import Connection, Xvfb
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -59,7 +58,7 @@ def pytest_collection_modifyitems(config, items):
     for item in items:
         desktop = getattr(item, "callspec", None) and item.callspec.params.get("desktop_class")
         needs = {}
-        for mark in item.iter_markers("needs"):
+        for mark in reversed(list(item.iter_markers("needs"))):  # the test's own over its module's
             needs.update(mark.kwargs)
         if desktop and any(getattr(desktop, k) != v for k, v in needs.items()):
             dropped.append(item)
@@ -99,26 +98,23 @@ def folder(request, desktop_class):
 
 
 @pytest.fixture(scope="module")
-def display(folder, desktop_class):
-    """A display of the module's own, one per desktop (the desktops' order groups the tests)."""
-    xvfb = Xvfb(folder)
-    x = Connection(xvfb.name)
-    yield x
-    x.close()
-    xvfb.stop()
-
-
-@pytest.fixture(scope="module")
-def desktop(display, desktop_class, folder):
+def desktop(desktop_class, folder):
+    """The desktop on a display of its own, one per module and desktop (the desktops' order
+    groups the tests)."""
     missing = desktop_class.missing()
     if missing:
         pytest.fail(f"{desktop_class.name} needs {', '.join(missing)}: scripts/install-deps test", pytrace=False)
-    desktop = desktop_class(display, folder)
+    desktop = desktop_class(folder)
     try:
         desktop.start()
         yield desktop
     finally:
         desktop.stop()
+
+
+@pytest.fixture(scope="module")
+def display(desktop):
+    return desktop.x
 
 
 @pytest.fixture(scope="module")
@@ -176,18 +172,24 @@ def desktop_as_found(request):
 
 
 @pytest.fixture
-def start_meter(request, meter_binary, desktop, hands, sound, tone, folder):
+def start_meter(request, meter_binary, desktop, hands, folder):
     """Starts a meter: start_meter(settings=None, env=None, wrapper=(), sound_env=None, place=None),
     where place is where it should come to rest ((100, 100) with no settings). A meter the test leaves
     running must still run, with its window: otherwise a crash after the test's last check would
     go unseen. It is ended after the test, pass or fail."""
     meters = []
     request.node.meters = meters
+    # The tone plays where the desktop's meter can hear it.
+    sound = request.getfixturevalue("sound") if desktop.sound else None
+    if sound:
+        request.getfixturevalue("tone")
 
     def start(settings=None, env=None, wrapper=(), sound_env=None, place=None):
         if place is None and settings is None and desktop.keeps_places:
             place = (100, 100)
-        meter = Meter(meter_binary, desktop, hands, folder, sound.env if sound_env is None else sound_env,
+        if sound_env is None:
+            sound_env = sound.env if sound else {}
+        meter = Meter(meter_binary, desktop, hands, folder, sound_env,
                       settings=settings, env=env, wrapper=wrapper, place=place)
         meters.append(meter)
         return meter
@@ -255,7 +257,7 @@ def keep_traces(item, report, artefacts):
     desktop = getattr(item, "desktop", None)
     if desktop is None:
         return
-    desktop.x.screenshot(os.path.join(artefacts, f"screen-at-{report.when}.png"))
+    desktop.screenshot(os.path.join(artefacts, f"screen-at-{report.when}.png"))
     if not os.path.isdir(desktop.log_dir):
         return
     for name in os.listdir(desktop.log_dir):

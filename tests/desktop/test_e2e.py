@@ -11,6 +11,9 @@ import pytest
 
 from harness.desktops import MINIMISE, SNI
 
+# Pointer and keyboard drive the meter here.
+pytestmark = pytest.mark.needs(x_input=True)
+
 
 def settings_text(meter):
     with open(meter.ini) as ini:

@@ -36,10 +36,21 @@ class SessionBus:
                 raise RuntimeError(f"dbus-daemon did not start (see {self.process.log_path})")
             time.sleep(0.02)  # a socket file: nothing to wait on but its appearance
         self.env = {"DBUS_SESSION_BUS_ADDRESS": self.address}
+        self.user = []  # a command that runs the calls as the bus's user
+
+    @classmethod
+    def existing(cls, address):
+        """A bus someone else started (its process theirs to end)."""
+        bus = cls.__new__(cls)
+        bus.process = None
+        bus.address = address
+        bus.env = {"DBUS_SESSION_BUS_ADDRESS": address}
+        bus.user = []
+        return bus
 
     def call(self, env, destination, path, method, *args, check=True):
         """gdbus's reply, as it prints it: (<true>,)"""
-        return run(["gdbus", "call", "--session", "-d", destination, "-o", path, "-m", method, *args],
+        return run([*self.user, "gdbus", "call", "--session", "-d", destination, "-o", path, "-m", method, *args],
                    {**env, **self.env}, check=check)
 
     def has_owner(self, env, name):
@@ -57,4 +68,5 @@ class SessionBus:
         return int(match.group(1)) if match else None
 
     def stop(self):
-        self.process.stop()
+        if self.process:
+            self.process.stop()

@@ -4,12 +4,17 @@ windows; the tests read that instead of asking which desktop runs. A desktop is 
 class here, listed in DESKTOPS."""
 
 import os
+import pwd
+import re
 import shutil
+import time
 
 from Xlib import Xatom
 
 from .bus import SessionBus
+from .i3ipc import Ipc
 from .processes import Process, run
+from .x11 import Connection, Xvfb
 
 MINIMISE = "minimise"  # a hidden dial is iconic, and comes back where it was
 WITHDRAW = "withdraw"  # a window manager without a minimised state: the dial is unmapped
@@ -27,12 +32,18 @@ class Desktop:
     tiling = False
     # The tray: how a meter started after it shows its icon.
     tray = XEMBED
+    # Pointer and keyboard reach the meter (XTEST); where not, it is driven through the menu it
+    # exports to the tray.
+    x_input = True
+    # A sound server plays the tests' tone to the meter.
+    sound = True
     # Commands it needs (a desktop whose commands are missing cannot run here).
     commands = ()
 
-    def __init__(self, x, log_dir):
-        self.x = x
+    def __init__(self, log_dir):
         self.log_dir = log_dir
+        self.x = None
+        self.xvfb = None
         self.bus = None
         self.processes = []
         self.tray_process = None
@@ -49,6 +60,9 @@ class Desktop:
         return env
 
     def start(self):
+        """Its display (an Xvfb of its own, 1024 x 768), a session bus, the window manager, the tray."""
+        self.xvfb = Xvfb(self.log_dir)
+        self.x = Connection(self.xvfb.name)
         self.bus = SessionBus(self.log_dir)
         self.env = dict(self.bus.env)
         self.start_window_manager()
@@ -110,11 +124,32 @@ class Desktop:
             self.start_tray()
 
     def stop(self):
+        if self.x:
+            self.x.close()
         for process in reversed(self.processes):
             process.stop()
         self.processes = []
         if self.bus:
             self.bus.stop()
+        if self.xvfb:
+            self.xvfb.stop()
+
+    # ------------------------------------------------------------ the meter's files and user
+
+    def meter_command(self, binary):
+        """How the meter is started here (as whom)."""
+        return [binary]
+
+    def give(self, path):
+        """Makes a file or folder the tests made the meter's user's."""
+
+    def screenshot(self, path):
+        """The screen as the user sees it, as a PNG."""
+        self.x.screenshot(path)
+
+    def screen_pixels(self, points):
+        """The colours (r, g, b) on the screen at these points, as the user sees them."""
+        return [self.x.pixels(x, y, 1, 1)[0][0] for x, y in points]
 
     # ------------------------------------------------------------ what it does with windows
 
@@ -127,6 +162,11 @@ class Desktop:
     def floating(self, win):
         """A tiling window manager floats the dial (its size is fixed); others float everything."""
         return True
+
+    def borderless(self, win):
+        """No title bar or border: the window manager's frame is the window's own size."""
+        frame = self.x.parent(win)
+        return frame is not None and self.x.size(frame) == self.x.size(win)
 
     def placed(self, win):
         """The window manager is done with a window it has just taken on (WM_STATE comes first)."""
@@ -270,4 +310,159 @@ class I3(Desktop):
         return (self.x.title(win) or "").startswith("[i3 con]")
 
 
-DESKTOPS = [Openbox, Xfce, I3]
+SWAY_CONFIG = """output HEADLESS-1 resolution 1024x768 bg #{background} solid_color
+exec sh -c 'xhost +si:localuser:{tests_user} >/dev/null; echo "$DISPLAY" >{display_file}'
+"""
+WAYBAR_CONFIG = '{ "layer": "top", "position": "top", "height": 24, "modules-right": ["tray"], "tray": { "icon-size": 16 } }'
+NOBODY = (65534, 65534)
+
+
+class Sway(Desktop):
+    """sway, a tiling Wayland compositor, headless with no input devices, the meter under its
+    XWayland; waybar's tray, a status-notifier host. It has no minimised state (a hidden dial is
+    withdrawn) and centres floating windows. sway will not run as root: as root, it and its
+    clients (the meter too) run as nobody, with no X input (the meter is driven through the menu
+    it exports, as waybar drives it), and no sound."""
+    name = "sway"
+    hides = WITHDRAW
+    tray = SNI
+    tiling = True
+    keeps_places = False
+    x_input = False
+    sound = False
+    background = (0x3A, 0x6E, 0xA5)
+    commands = ("sway", "waybar", "grim", "swaymsg")
+
+    def __init__(self, log_dir):
+        super().__init__(log_dir)
+        self.as_root = os.getuid() == 0
+        self.user = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] if self.as_root else []
+
+    def give(self, path):
+        if not self.as_root:
+            return
+        for folder, dirs, files in os.walk(path):
+            os.chown(folder, *NOBODY)
+            for name in files:
+                os.chown(os.path.join(folder, name), *NOBODY)
+        if os.path.isfile(path):
+            os.chown(path, *NOBODY)
+
+    def base_env(self):
+        env = dict(os.environ)
+        env.update(HOME=self.home, XDG_RUNTIME_DIR=self.runtime, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                   LANG="C.UTF-8", **self.env)
+        if self.x:
+            env["DISPLAY"] = self.x.name
+        return env
+
+    def spawn(self, name, argv, **env):
+        return super().spawn(name, self.user + argv, **env)
+
+    def start(self):
+        os.chmod(self.log_dir, 0o755)
+        self.runtime = os.path.join(self.log_dir, "run")
+        self.home = os.path.join(self.log_dir, "home")
+        os.makedirs(self.runtime, mode=0o700)
+        os.makedirs(os.path.join(self.home, ".config", "waybar"))
+        with open(os.path.join(self.home, ".config", "waybar", "config"), "w") as out:
+            out.write(WAYBAR_CONFIG)
+        display_file = os.path.join(self.runtime, "display")  # sway's user writes it
+        config = os.path.join(self.log_dir, "sway.conf")
+        with open(config, "w") as out:
+            # XWayland lets in its own user only; the tests read it too.
+            out.write(SWAY_CONFIG.format(background="%02x%02x%02x" % self.background, display_file=display_file,
+                                         tests_user=pwd.getpwuid(os.getuid()).pw_name))
+        self.give(self.runtime)
+        self.give(self.home)
+        bus_socket = os.path.join(self.runtime, "bus")
+        self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={bus_socket}"])
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={bus_socket}"
+        self.bus = SessionBus.existing(self.env["DBUS_SESSION_BUS_ADDRESS"])
+        self.bus.user = self.user
+        wait_for_file(bus_socket, 10, "sway's session bus")
+        self.sway = self.spawn("sway", ["sway", "-c", config], WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1",
+                               WLR_RENDERER="pixman")
+        wait_for_file(display_file, 20, "sway and its XWayland", lambda: os.path.getsize(display_file) > 0)
+        with open(display_file) as f:
+            display = f.read().strip()
+        sockets = [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")]
+        self.ipc = Ipc(os.path.join(self.runtime, sockets[0]))
+        self.wayland = next(n for n in os.listdir(self.runtime) if n.startswith("wayland-") and not n.endswith(".lock"))
+        self.x = Connection(display)
+        self.start_tray()
+
+    def sway_env(self):
+        return {"SWAYSOCK": self.ipc.path, "WAYLAND_DISPLAY": self.wayland}
+
+    def tray_command(self):
+        return ["waybar"]
+
+    def tray_env(self):
+        return self.sway_env()
+
+    def tray_ready(self):
+        reply = self.bus.get(self.base_env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                             "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered", check=False)
+        return "true" in reply
+
+    def tray_gone(self):
+        return not self.bus.has_owner(self.base_env(), "org.kde.StatusNotifierWatcher")
+
+    def tray_pids(self):
+        return set()
+
+    def meter_command(self, binary):
+        # The build folder may be closed to nobody: the meter runs from a copy here.
+        copy = os.path.join(self.log_dir, "ondravelt")
+        if not os.path.exists(copy):
+            shutil.copy(binary, copy)
+            os.chmod(copy, 0o755)
+        return self.user + ["env", "-u", "WAYLAND_DISPLAY", copy]
+
+    def node(self, title):
+        """sway's node for a window of the meter's, by its title; None while it is not shown."""
+        nodes = self.ipc.nodes(lambda n: (n.get("window_properties") or {}).get("class") == "ondravelt"
+                               and n.get("name") == title)
+        return nodes[0] if nodes else None
+
+    def floating(self, win):
+        node = self.node("Form1")
+        return node is not None and node["type"] == "floating_con"
+
+    def hidden(self, win):
+        return self.node("Form1") is None
+
+    def borderless(self, win):
+        node = self.node("Form1")
+        return node is not None and node["border"] in ("none", "csd")
+
+    def screenshot(self, path):
+        # XWayland's root window holds nothing of what sway shows.
+        shot = os.path.join(self.runtime, "grim.png")  # where sway's user may write
+        run(self.user + ["grim", shot], {**self.base_env(), **self.sway_env()})
+        shutil.copy(shot, path)
+
+    def screen_pixels(self, points):
+        shot = os.path.join(self.log_dir, "screen.png")
+        self.screenshot(shot)
+        colours = []
+        for x, y in points:
+            text = run(["convert", shot, "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"], self.base_env())
+            r, g, b = re.search(r"\((\d+),(\d+),(\d+)", text.replace(" ", "")).groups()
+            colours.append((int(r), int(g), int(b)))
+        return colours
+
+    def stop(self):
+        super().stop()
+
+
+def wait_for_file(path, timeout, what, ready=None):
+    deadline = time.monotonic() + timeout
+    while not (os.path.exists(path) and (ready is None or ready())):
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"{what} did not start")
+        time.sleep(0.05)  # a file's appearance: nothing announces it
+
+
+DESKTOPS = [Openbox, Xfce, I3, Sway]

@@ -29,17 +29,19 @@ class Meter:
         self.hands = hands
         Meter.count += 1
         self.home = tempfile.mkdtemp(prefix="home.", dir=folder)
+        os.chmod(self.home, 0o755)
         self.ini = os.path.join(self.home, ".config", "ondravelt", "ondravelt.ini")
         if settings is not None:
             os.makedirs(os.path.dirname(self.ini), exist_ok=True)
             with open(self.ini, "wb") as out:
                 out.write(settings if isinstance(settings, bytes) else settings.encode())
         self.trace_path = os.path.join(self.home, "level-trace")
+        desktop.give(self.home)
         full_env = {**desktop.base_env(), **sound_env, "HOME": self.home,
                     "XDG_CONFIG_HOME": os.path.join(self.home, ".config"), "LANG": "C.UTF-8",
                     "ONDRAVELT_LEVEL_TRACE": self.trace_path}
         full_env.update(env or {})
-        self.process = Process(f"meter-{Meter.count}", [*wrapper, binary], folder, env=full_env)
+        self.process = Process(f"meter-{Meter.count}", [*wrapper, *desktop.meter_command(binary)], folder, env=full_env)
         self.exit_status = None
         self.win = None
         self.win = self.x.wait_for(self.find_window, 15, "the meter window")
@@ -238,6 +240,33 @@ class Meter:
             items.append((label.group(1) if label else "", enabled.group(1) if enabled else "",
                           hash(picture.group(0)) if picture else None))
         return items
+
+    def exported_menu(self):
+        """The items of the menu the meter exports, as a host reads them when it opens the menu:
+        [(id, label)]."""
+        service, _ = self.sni_item()
+        menu = re.search(r"'(.*)'", self.sni_property("Menu")).group(1)
+        bus, env = self.desktop.bus, self.desktop.base_env()
+        bus.call(env, service, menu, "com.canonical.dbusmenu.AboutToShow", "0")
+        layout = bus.call(env, service, menu, "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]")
+        return [(int(m.group(1)), m.group(2)) for m in re.finditer(r"<\((\d+), \{[^}]*'label': <'([^']*)'>", layout)]
+
+    def click_exported_item(self, label):
+        """Clicks the exported item whose label starts with `label`, as a host does when it is chosen."""
+        items = self.exported_menu()
+        ids = [i for i, text in items if text.startswith(label)]
+        assert ids, f"no item '{label}' in {items}"
+        service, _ = self.sni_item()
+        menu = re.search(r"'(.*)'", self.sni_property("Menu")).group(1)
+        self.desktop.bus.call(self.desktop.base_env(), service, menu, "com.canonical.dbusmenu.Event", "--",
+                              str(ids[0]), "clicked", "<int32 0>", "0")
+
+    def activate_icon(self):
+        """A left click on the status-notifier icon, as the host reports it."""
+        self.hands.apart_from_last_click()
+        service, path = self.sni_item()
+        self.desktop.bus.call(self.desktop.base_env(), service, path, "org.kde.StatusNotifierItem.Activate", "0", "0")
+        self.hands.clicked()
 
     def tray_host_window(self):
         pids = self.desktop.tray_pids()

@@ -23,6 +23,10 @@ class Hands:
         if gap > 0:
             time.sleep(gap)
 
+    def clicked(self):
+        """A click went some other way (a host's call over the bus)."""
+        self._last_click = time.monotonic()
+
     def move(self, x, y):
         self.xdotool("mousemove", x, y)
 

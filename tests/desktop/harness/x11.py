@@ -8,8 +8,21 @@ import time
 import zlib
 
 from Xlib import X, Xatom, display as xdisplay, error as xerror
+from Xlib.protocol import display as xprotocol, event as xevent
 
 from .processes import Process
+
+
+def _own_event_classes(init):
+    # python-xlib keeps the extensions' event numbers in one dict for all connections; two
+    # servers that number an extension's events differently (Xvfb and XWayland) would clash.
+    def own(self, *args, **kwargs):
+        self.event_classes = xevent.event_class.copy()
+        init(self, *args, **kwargs)
+    return own
+
+
+xprotocol.Display.__init__ = _own_event_classes(xprotocol.Display.__init__)
 
 # What a wait listens for: new, mapped, moved and reparented windows anywhere on the root, and
 # property changes on the root and on the windows a condition names.
@@ -64,7 +77,10 @@ class Connection:
         self._atoms = {}
 
     def close(self):
-        self.d.close()
+        try:
+            self.d.close()
+        except xerror.ConnectionClosedError:
+            pass  # the server went first
 
     def atom(self, name):
         if name not in self._atoms:
@@ -196,6 +212,14 @@ class Connection:
         if check is None or not len(check):
             return None
         return self.title(self.window(check[0])) or "?"
+
+    def close_window(self, win):
+        """Asks a window to close, as its close button would (WM_DELETE_WINDOW)."""
+        from Xlib.protocol import event
+        message = event.ClientMessage(window=win, client_type=self.atom("WM_PROTOCOLS"),
+                                      data=(32, [self.atom("WM_DELETE_WINDOW"), X.CurrentTime, 0, 0, 0]))
+        win.send_event(message)
+        self.d.flush()
 
     # ------------------------------------------------------------ the screen
 
