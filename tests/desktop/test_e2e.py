@@ -9,7 +9,7 @@ import time
 
 import pytest
 
-from harness.desktops import MINIMISE, SNI
+from harness.desktops import MINIMISE, SNI, WITHDRAW
 
 # Pointer and keyboard drive the meter here.
 pytestmark = pytest.mark.needs(x_input=True)
@@ -411,3 +411,23 @@ def test_xembed_in_panel_started_later(start_meter, desktop, display):
     meter.wait(lambda: meter.state() == "Iconic", "iconic after a left press on the embedded icon")
     meter.press_tray()
     meter.wait(lambda: meter.state() == "Normal", "normal after the next press")
+
+
+@pytest.mark.needs(hides=WITHDRAW)
+def test_stay_on_top_while_hidden(meter, open_window):
+    """A dial off the screen stays off it when stay on top is chosen from the tray's menu; shown
+    again, it is back at its place."""
+    place = meter.position()
+    hide_from(meter, "tray's menu")
+    meter.open_menu_on_tray()
+    meter.choose("n")
+    meter.open_menu_on_tray()
+    # The window manager takes map requests in the order they come: once a window mapped after
+    # the choice is on the screen, it has dealt with whatever the choice asked of it.
+    marker, _ = open_window()
+    marker.stop()
+    assert meter.find_window() is None, "the dial still off the screen after 常に前面表示ON(&N) from the tray's menu"
+    meter.choose("s")
+    meter.wait(lambda: meter.shown() and meter.position() == place, f"back at {place} after 表示(&S) from the tray's menu")
+    meter.open_menu_on_dial()
+    meter.choose("f")
