@@ -159,6 +159,10 @@ class Desktop:
             return self.x.wm_state(win) == "Iconic"
         return not self.x.viewable(win) and self.x.wm_state(win) != "Normal"
 
+    def on_screen(self, win):
+        """The window manager shows the window (X may say so before a compositor does)."""
+        return True
+
     def floating(self, win):
         """A tiling window manager floats the dial (its size is fixed); others float everything."""
         return True
@@ -432,6 +436,9 @@ class Sway(Desktop):
 
     def hidden(self, win):
         return self.node("Form1") is None
+
+    def on_screen(self, win):
+        return self.node("Form1") is not None
 
     def borderless(self, win):
         node = self.node("Form1")

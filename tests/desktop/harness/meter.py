@@ -157,7 +157,7 @@ class Meter:
 
     def shown(self):
         """The dial shown as normal (a withdrawn one comes back as a new window, maybe)."""
-        return self.find_window() is not None and self.state() == "Normal"
+        return self.find_window() is not None and self.state() == "Normal" and self.desktop.on_screen(self.win)
 
     def wait(self, condition, what, timeout=5):
         return self.x.wait_for(condition, timeout, what, watch=[self.win] if self.win else [])
