@@ -11,7 +11,8 @@ import time
 
 from Xlib import error as xerror
 
-from .desktops import SNI
+from .desktops import SNI, WITHDRAW
+from .pointer import DOUBLE_CLICK
 from .processes import Process
 
 TITLE = "Form1"  # the dial's window title
@@ -188,6 +189,12 @@ class Meter:
         return self.x.wait_for(self.tray_icon_point, 5, "a tray icon")
 
     def press_tray(self, button=1):
+        if self.desktop.hides == WITHDRAW and self.hidden():
+            # A press on the XEmbed icon within moments of the dial's withdrawal is now and then
+            # lost under i3 under load (seen twice in about ten runs, both right presses; the
+            # bash suite paused before every press on the icon). Not understood yet: time is
+            # given here, and only here, until it is.
+            time.sleep(DOUBLE_CLICK)
         self.hands.click(*self.tray_point(), button)
 
     def open_menu_on_tray(self):
