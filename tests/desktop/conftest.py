@@ -32,7 +32,8 @@ def pytest_addoption(parser):
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "needs(**capabilities): only on desktops with these capabilities "
-                                       "(their class attributes: hides=..., tray=..., root_menu=True)")
+                                       "(their class attributes: hides=..., tray=..., root_menu=True; "
+                                       "a tuple: any of its values)")
 
 
 def chosen_desktops(config):
@@ -60,7 +61,7 @@ def pytest_collection_modifyitems(config, items):
         needs = {}
         for mark in reversed(list(item.iter_markers("needs"))):  # the test's own over its module's
             needs.update(mark.kwargs)
-        if desktop and any(getattr(desktop, k) != v for k, v in needs.items()):
+        if desktop and any(getattr(desktop, k) not in (v if isinstance(v, tuple) else (v,)) for k, v in needs.items()):
             dropped.append(item)
             continue
         kept.append(item)

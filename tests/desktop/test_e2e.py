@@ -9,10 +9,10 @@ import time
 
 import pytest
 
-from harness.desktops import MINIMISE, SNI, WITHDRAW
+from harness.desktops import MINIMISE, SNI, WITHDRAW, XEMBED
 
-# Pointer and keyboard drive the meter here.
-pytestmark = pytest.mark.needs(x_input=True)
+# Pointer and keyboard drive the meter here, on one monitor, with a tray.
+pytestmark = pytest.mark.needs(x_input=True, monitors=1, tray=(XEMBED, SNI))
 
 
 def settings_text(meter):

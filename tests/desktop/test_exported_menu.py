@@ -6,7 +6,7 @@ import pytest
 
 from harness.desktops import SNI
 
-pytestmark = pytest.mark.needs(tray=SNI)
+pytestmark = pytest.mark.needs(tray=SNI, monitors=1)
 
 
 @pytest.fixture

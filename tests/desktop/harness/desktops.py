@@ -7,6 +7,7 @@ import os
 import pwd
 import re
 import shutil
+import subprocess
 import time
 
 from Xlib import Xatom
@@ -37,6 +38,11 @@ class Desktop:
     x_input = True
     # A sound server plays the tests' tone to the meter.
     sound = True
+    # The screen, and the monitors on it: one, or two side by side as RandR monitors (Qt makes a
+    # screen of each).
+    screen_size = "1024x768x24"
+    monitors = 1
+    composites = False
     # Commands it needs (a desktop whose commands are missing cannot run here).
     commands = ()
 
@@ -56,13 +62,17 @@ class Desktop:
     def base_env(self):
         env = dict(os.environ)
         env.pop("WAYLAND_DISPLAY", None)
-        env.update(DISPLAY=self.x.name, **self.env)
+        env.update(self.env)
+        if self.x:
+            env["DISPLAY"] = self.x.name
         return env
 
     def start(self):
         """Its display (an Xvfb of its own, 1024 x 768), a session bus, the window manager, the tray."""
-        self.xvfb = Xvfb(self.log_dir)
+        self.xvfb = Xvfb(self.log_dir, self.screen_size)
         self.x = Connection(self.xvfb.name)
+        if self.monitors == 2:
+            self.split_monitors()
         self.bus = SessionBus(self.log_dir)
         self.env = dict(self.bus.env)
         self.start_window_manager()
@@ -76,6 +86,17 @@ class Desktop:
 
     def start_window_manager(self):
         raise NotImplementedError
+
+    def split_monitors(self):
+        """Two monitors side by side, "left" and "right", each half the screen's width and
+        MONITOR_HEIGHT high: below them lies screen that no monitor shows."""
+        geometry = self.x.root.get_geometry()
+        w, h = geometry.width // 2, self.monitor_height
+        env = self.base_env()
+        run(["xrandr", "--setmonitor", "left", f"{w}/212x{h}/159+0+0", "screen"], env)
+        run(["xrandr", "--setmonitor", "right", f"{w}/212x{h}/159+{w}+0", "none"], env)
+        self.x.wait_for(lambda: run(["xrandr", "--listmonitors"], env).startswith("Monitors: 2"), 5, "two monitors")
+        self.monitor_rects = [(0, 0, w, h), (w, 0, w, h)]
 
     # ------------------------------------------------------------ the tray
 
@@ -194,6 +215,92 @@ class Openbox(Desktop):
         return ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
                 "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false",
                 "--tint", "0xd8d8d8"]
+
+
+class OpenboxTwoMonitors(Openbox):
+    """openbox and trayer on two 800 x 600 monitors side by side, on a screen twice as high."""
+    name = "openbox-2-monitors"
+    screen_size = "1600x1200x24"
+    monitors = 2
+    monitor_height = 600
+
+
+class KWinTwoMonitors(OpenboxTwoMonitors):
+    """kwin_x11, which composites, on the two monitors, with trayer's tray."""
+    name = "kwin-2-monitors"
+    root_menu = False
+    composites = True
+    commands = ("kwin_x11", "trayer")
+
+    def start_window_manager(self):
+        self.spawn("kwin", ["kwin_x11"])
+
+    def start(self):
+        super().start()
+        # It composites a moment after it manages windows; a program started before then sees no
+        # compositor.
+        self.x.wait_for(lambda: "true" in self.bus.get(self.base_env(), "org.kde.KWin", "/Compositor",
+                                                       "org.kde.kwin.Compositing", "active", check=False),
+                        20, "kwin_x11 compositing")
+
+
+WESTON_INI = "[core]\nxwayland=true\n[shell]\nbackground-color=0xff{colour}\npanel-position=none\n"
+
+
+class WestonXWayland(Desktop):
+    """weston on its headless backend, the meter under its XWayland, whose window manager
+    composites every X window onto the desktop. No tray; no X input (xdotool's input crashes
+    XWayland): the meter is only looked at."""
+    name = "weston"
+    tray = None
+    x_input = False
+    composites = True
+    background = (0x3A, 0x6E, 0xA5)
+    commands = ("weston", "weston-screenshooter", "Xwayland")
+
+    def start(self):
+        self.runtime = os.path.join(self.log_dir, "weston")
+        os.makedirs(self.runtime, mode=0o700)
+        config = os.path.join(self.runtime, "weston.ini")
+        with open(config, "w") as out:
+            out.write(WESTON_INI.format(colour="%02x%02x%02x" % self.background))
+        # --debug: the screenshooter is only offered to clients then.
+        weston = self.spawn("weston", ["weston", "--backend=headless-backend.so", "--use-pixman", "--width=1024",
+                                       "--height=768", "--socket=wayland-meter", f"--config={config}", "--xwayland",
+                                       "--debug"], XDG_RUNTIME_DIR=self.runtime)
+
+        def display():
+            with open(weston.log_path, errors="replace") as log:
+                found = re.search(r"xserver listening on display (:\d+)", log.read())
+            return found and found.group(1)
+
+        wait_for_file(weston.log_path, 15, "weston", display)
+        self.x = Connection(display())
+        # XWayland's window manager starts with it, on the first client (this one).
+        self.x.wait_for(self.x.wm_name, 15, "XWayland's window manager")
+
+    def base_env(self):
+        env = super().base_env()
+        env["WAYLAND_DISPLAY"] = os.path.join(self.runtime, "wayland-meter")
+        return env
+
+    def start_tray(self):
+        pass
+
+    def tray_pids(self):
+        return set()
+
+    def restore(self):
+        pass
+
+    def screenshot(self, path):
+        for old in os.listdir(self.runtime):
+            if old.startswith("wayland-screenshot-"):
+                os.remove(os.path.join(self.runtime, old))
+        env = {**self.base_env(), "XDG_RUNTIME_DIR": self.runtime}
+        subprocess.run(["weston-screenshooter"], cwd=self.runtime, env=env, check=True, capture_output=True, timeout=30)
+        shot = next(n for n in os.listdir(self.runtime) if n.startswith("wayland-screenshot-"))
+        shutil.move(os.path.join(self.runtime, shot), path)
 
 
 XFCE_PANEL = """<?xml version="1.0" encoding="UTF-8"?>
@@ -472,4 +579,4 @@ def wait_for_file(path, timeout, what, ready=None):
         time.sleep(0.05)  # a file's appearance: nothing announces it
 
 
-DESKTOPS = [Openbox, Xfce, I3, Sway]
+DESKTOPS = [Openbox, Xfce, I3, Sway, OpenboxTwoMonitors, KWinTwoMonitors, WestonXWayland]
