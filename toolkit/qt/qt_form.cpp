@@ -7,7 +7,7 @@
 
 #include "toolkit/qt/elliptic_region.h"
 #include "toolkit/qt/mouse_input.h"
-#include "toolkit/qt/x11_compositing.h"
+#include "toolkit/qt/x11_selections.h"
 #include "toolkit/qt/x11_window_state.h"
 
 namespace tk::qt {

@@ -27,7 +27,8 @@ bool anyWindowMinimised() {
 
 }  // namespace
 
-QtTrayIcon::QtTrayIcon() : hostAvailable_(QSystemTrayIcon::isSystemTrayAvailable()) {
+QtTrayIcon::QtTrayIcon() {
+    hostAvailable_ = hostWatch_.present();
     hostPoll_.setInterval(kHostPollMs);
     QObject::connect(&hostPoll_, &QTimer::timeout, [this] {
         checkHost();
@@ -44,12 +45,13 @@ QtTrayIcon::~QtTrayIcon() {
 }
 
 bool QtTrayIcon::hostAvailable() const {
-    // Asked as the menu opens: the answer of the moment, whatever the last poll saw.
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Asked as the menu opens: the answer of the moment, whatever the last poll saw. (Qt's own
+    // answer takes a status-notifier watcher's word, which KDE's gives wrong when no host is left.)
+    return hostWatch_.present();
 }
 
 void QtTrayIcon::checkHost() {
-    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    const bool available = hostWatch_.present();
     if (available == hostAvailable_) return;
     hostAvailable_ = available;
     if (onHostAvailabilityChanged) onHostAvailabilityChanged(available);

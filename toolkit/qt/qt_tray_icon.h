@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include "toolkit/qt/tray_host_watch.h"
 #include "toolkit/tray_icon.h"
 
 namespace tk::qt {
@@ -23,8 +24,8 @@ public:
     bool hostAvailable() const override;
 
 private:
-    // Sees the program's windows being minimised and restored, to poll for the host only while
-    // one of them is minimised (Qt tells nobody when the host comes or goes).
+    // Sees the program's windows being minimised and restored, to poll for an XEmbed tray only
+    // while one of them is minimised (the X server tells nobody who does not ask when it goes).
     class MinimisedWatch final : public QObject {
     public:
         explicit MinimisedWatch(QtTrayIcon& tray) : tray_(tray) {}
@@ -42,7 +43,8 @@ private:
     QSystemTrayIcon tray_;
     PopupMenu* menu_ = nullptr;
     QMenu* contextMenu_ = nullptr;  // menu_'s QMenu, handed to Qt; owned by menu_
-    bool hostAvailable_;
+    TrayHostWatch hostWatch_{[this] { checkHost(); }};
+    bool hostAvailable_ = false;
     QElapsedTimer lastClick_;  // since the last left click on the icon
     bool lastClickWasSecond_ = false;
     QTimer hostPoll_;

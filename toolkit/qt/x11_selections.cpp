@@ -1,4 +1,4 @@
-#include "toolkit/qt/x11_compositing.h"
+#include "toolkit/qt/x11_selections.h"
 
 #include <xcb/xcb.h>
 
@@ -8,8 +8,10 @@
 #include <string>
 
 namespace tk::qt {
+namespace {
 
-bool compositingManagerRuns() {
+// Whether some client owns the selection named `prefix` followed by the screen's number.
+bool screenSelectionOwned(const char* prefix) {
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* c = x11 ? x11->connection() : nullptr;
     if (!c) return false;
@@ -20,7 +22,7 @@ bool compositingManagerRuns() {
     if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
     std::free(host);
 
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screen);
+    const std::string name = prefix + std::to_string(screen);
     const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr),
         &std::free);
@@ -30,5 +32,11 @@ bool compositingManagerRuns() {
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr), &std::free);
     return owner && owner->owner != XCB_WINDOW_NONE;
 }
+
+}  // namespace
+
+bool compositingManagerRuns() { return screenSelectionOwned("_NET_WM_CM_S"); }
+
+bool xembedTrayRuns() { return screenSelectionOwned("_NET_SYSTEM_TRAY_S"); }
 
 }  // namespace tk::qt
