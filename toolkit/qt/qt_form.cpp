@@ -61,10 +61,19 @@ QtForm::QtForm(const FormOptions& options) : widget_(std::make_unique<FormWidget
 
 QtForm::~QtForm() = default;
 
-int QtForm::top() const { return widget_->pos().y(); }
-int QtForm::left() const { return widget_->pos().x(); }
-void QtForm::setTop(int top) { widget_->move(widget_->pos().x(), top); }
-void QtForm::setLeft(int left) { widget_->move(left, widget_->pos().y()); }
+// The place is the dial's own, not its frame's: a window manager that frames it anyway
+// (herbstluftwm, awesome's border) puts the frame around a window placed at its own corner, since
+// Qt asks for static gravity when a window is placed by its geometry; one that ignores gravity
+// puts the window itself at the place asked. Either way a place read and set again stays put.
+QPoint QtForm::place() const {
+    if (const std::optional<QPoint> shown = nativePlace(*widget_)) return *shown;
+    return hiddenAt_ ? *hiddenAt_ : widget_->geometry().topLeft();
+}
+
+int QtForm::top() const { return place().y(); }
+int QtForm::left() const { return place().x(); }
+void QtForm::setTop(int top) { widget_->setGeometry(QRect(QPoint(left(), top), widget_->size())); }
+void QtForm::setLeft(int left) { widget_->setGeometry(QRect(QPoint(left, top()), widget_->size())); }
 
 WindowState QtForm::windowState() const {
     if (withdrawn_) return WindowState::Minimized;
@@ -75,35 +84,55 @@ WindowState QtForm::windowState() const {
 }
 
 void QtForm::setWindowState(WindowState state) {
-    const bool wasWithdrawn = withdrawn_;
     if (withdrawn_) {
         if (state == WindowState::Minimized) return;
         withdrawn_ = false;
         // Mapped as it is, a window Qt holds minimised would ask to start iconic.
         widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
     }
+    const std::optional<QPoint> hiddenAt = hiddenAt_;
     if (!widget_->isVisible()) mapWindow();
-    if (wasWithdrawn) {
-        // Back above their owner, those Qt still holds shown (one closed meanwhile stays closed).
-        for (const QPointer<QWidget>& owned : withdrawnWithIt_)
-            if (owned && owned->isVisible()) setNativeMapped(*owned, true);
-        withdrawnWithIt_.clear();
-    }
     switch (state) {
         case WindowState::Minimized:
+            if (!hiddenAt_) hiddenAt_ = place();
             widget_->showMinimized();
             iconifyCheck_.start();
-            break;
+            return;
         case WindowState::Maximized: widget_->showMaximized(); break;
         case WindowState::Normal: widget_->showNormal(); break;
     }
+    // Back where it was: herbstluftwm restores a minimised window elsewhere once Qt has made its
+    // native window anew (stay on top on and off).
+    if (hiddenAt) placement_.mapping(*hiddenAt);
+    hiddenAt_.reset();
+    bringOwnedBack();
 }
 
-void QtForm::PlacementWatch::mapping() {
-    // Qt's own place for it, which the native window need not have: a window manager leaves a
+void QtForm::takeOwnedOffScreen() {
+    // Unmapped only: hidden through Qt, a modal window would end its loop and close.
+    for (QWidget* owned : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!owned->isWindow() || !owned->isVisible()) continue;
+        const std::optional<QPoint> place = nativePlace(*owned);
+        if (place && setNativeMapped(*owned, false)) withdrawnWithIt_.push_back({owned, *place});
+    }
+}
+
+void QtForm::bringOwnedBack() {
+    // Back above their owner and where they were (bspwm would centre them, i3 shift them by its
+    // title bar), those Qt still holds shown (one closed meanwhile stays closed).
+    for (const OwnedOffScreen& owned : withdrawnWithIt_) {
+        if (!owned.window || !owned.window->isVisible()) continue;
+        setNativeMapped(*owned.window, true);
+        requestNativePosition(*owned.window, owned.place, true);
+    }
+    withdrawnWithIt_.clear();
+}
+
+void QtForm::PlacementWatch::mapping(QPoint place) {
+    // The form's place for it, which the native window need not have: a window manager leaves a
     // window it withdrew wherever it likes (i3 at its frame's corner, or off the screen). (Qt's
     // scaling is off: its pixels are the display's.)
-    place_ = widget_.pos();
+    place_ = place;
     if (!requestNativePosition(widget_, place_)) return;
     widget_.windowHandle()->installEventFilter(this);  // once: a second install replaces the first
     active_ = true;
@@ -128,15 +157,13 @@ void QtForm::withdrawIfNotIconic() {
     // sway may call the window iconic and still show it (with the help window open it does):
     // what counts is that it left the screen.
     const WmState state = wmState(*widget_);
-    if (state != WmState::Normal && !(state == WmState::Iconic && nativeViewable(*widget_))) return;
-    withdrawn_ = true;
-    widget_->hide();
-    // Unmapped only: hidden through Qt, a modal window would end its loop and close.
-    withdrawnWithIt_.clear();
-    for (QWidget* owned : widget_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (owned->isWindow() && owned->isVisible() && setNativeMapped(*owned, false))
-            withdrawnWithIt_.emplace_back(owned);
+    if (state == WmState::Normal || (state == WmState::Iconic && nativeViewable(*widget_))) {
+        withdrawn_ = true;
+        widget_->hide();
     }
+    // The windows it owns leave with it, where the window manager left them on the screen
+    // (herbstluftwm and awesome minimise the owner alone).
+    takeOwnedOffScreen();
 }
 
 void QtForm::setEllipticRegion(int left, int top, int right, int bottom) {
@@ -164,7 +191,9 @@ void QtForm::setExStyle(unsigned style) {
     // As with Windows, the top-most bit changes only through setTopMost.
     const bool wasTool = isToolWindow();
     exStyle_ = style & ~unsigned{kExTopmost};
-    if (isToolWindow() != wasTool) setSkipTaskbar(*widget_, isToolWindow());
+    if (isToolWindow() == wasTool) return;
+    setSkipTaskbar(*widget_, isToolWindow());
+    setUtilityType(*widget_, isToolWindow());
 }
 
 bool QtForm::isToolWindow() const { return (exStyle_ & kExToolWindow) && !(exStyle_ & kExAppWindow); }
@@ -173,7 +202,9 @@ void QtForm::mapWindow() {
     if (widget_->isVisible()) return;
     widget_->winId();  // the native window must exist to carry the states before it maps
     setSkipTaskbar(*widget_, isToolWindow());
-    placement_.mapping();
+    setUtilityType(*widget_, isToolWindow());
+    selfMove_.watch();
+    placement_.mapping(place());
     widget_->show();
 }
 
@@ -186,6 +217,8 @@ void QtForm::setTopMost(bool topMost) {
     widget_->overrideWindowFlags(flags);
     widget_->winId();
     widget_->windowHandle()->setFlag(Qt::WindowStaysOnTopHint, topMost);
+    // Qt writes the window's types afresh with its flags.
+    setUtilityType(*widget_, isToolWindow());
     // A withdrawn meter stays off the screen until it is shown again.
     if (!widget_->isVisible() && !withdrawn_) {
         widget_->setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -198,9 +231,41 @@ void QtForm::releaseCapture() {
     if (QWidget* grabber = QWidget::mouseGrabber()) grabber->releaseMouse();
 }
 
-void QtForm::systemMove(int /*x*/, int /*y*/) {
+void QtForm::systemMove(int x, int y) {
     // The window manager takes the pointer from where it is now, which is where (x, y) was pressed.
-    if (QWindow* window = widget_->windowHandle()) window->startSystemMove();
+    QWindow* window = widget_->windowHandle();
+    if (window && window->startSystemMove()) return;
+    selfMove_.start(widget_->mapToGlobal(QPoint(x, y)));
+}
+
+void QtForm::SelfMove::watch() { widget_.windowHandle()->installEventFilter(this); }
+
+void QtForm::SelfMove::start(QPoint pointer) {
+    active_ = true;
+    pointerFrom_ = pointer;
+    windowFrom_ = nativePlace(widget_).value_or(widget_.geometry().topLeft());
+}
+
+bool QtForm::SelfMove::eventFilter(QObject*, QEvent* event) {
+    if (!active_) return false;
+    switch (event->type()) {
+        case QEvent::MouseMove: {
+            // The press's implicit grab keeps the pointer's events coming here while the button is
+            // down, wherever the pointer goes.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                active_ = false;
+                return false;
+            }
+            const QPoint travel = mouse->globalPosition().toPoint() - pointerFrom_;
+            requestNativePosition(widget_, windowFrom_ + travel);
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) active_ = false;
+            return false;
+        default: return false;
+    }
 }
 
 void QtForm::show() {

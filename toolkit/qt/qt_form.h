@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "toolkit/form.h"
@@ -53,11 +54,14 @@ public:
 
 private:
     bool isToolWindow() const;
+    // The window's own corner: where it is while on the screen, else where it is to go.
+    QPoint place() const;
     // Every way of mapping the window goes through here: a window manager drops the EWMH states
     // of a withdrawn window, so they are set again before each map.
     void mapWindow();
     // Takes the window off the screen when the window manager left it in normal state after the
-    // request to minimise (tiling ones have no minimised state).
+    // request to minimise (tiling ones have no minimised state), and the windows it owns that the
+    // window manager left there.
     void withdrawIfNotIconic();
 
     std::unique_ptr<FormWidget> widget_;
@@ -66,15 +70,23 @@ private:
     QTimer iconifyCheck_;
     // Withdrawn in place of minimised: minimised to the program, mapped again to restore.
     bool withdrawn_ = false;
-    // The windows it owns that were on the screen when it was withdrawn (the help window): a
-    // window manager that minimises hides them with their owner, one that does not leaves them.
-    std::vector<QPointer<QWidget>> withdrawnWithIt_;
+    std::optional<QPoint> hiddenAt_;  // its place when it was minimised or withdrawn
+    // The windows it owns that were on the screen when it was minimised or withdrawn (the help
+    // window), and their places: a window manager that minimises may hide them with their owner,
+    // one that does not leaves them.
+    struct OwnedOffScreen {
+        QPointer<QWidget> window;
+        QPoint place;
+    };
+    std::vector<OwnedOffScreen> withdrawnWithIt_;
+    void takeOwnedOffScreen();
+    void bringOwnedBack();
     // From a map until the window is first exposed, when it asks once more for the place it was
     // mapped at.
     class PlacementWatch final : public QObject {
     public:
         explicit PlacementWatch(QWidget& widget) : widget_(widget) {}
-        void mapping();
+        void mapping(QPoint place);
         bool eventFilter(QObject* watched, QEvent* event) override;
 
     private:
@@ -83,6 +95,24 @@ private:
         QPoint place_;  // in the display's pixels
     };
     PlacementWatch placement_{*widget_};
+    // A move the window makes itself where the window manager has none to offer (bspwm, awesome:
+    // no _NET_WM_MOVERESIZE): as the window manager's would, it follows the pointer's travel from
+    // where the pointer is when it starts until the left button comes up. Watches the native
+    // window's mouse events, whichever widget they go to.
+    class SelfMove final : public QObject {
+    public:
+        explicit SelfMove(QWidget& widget) : widget_(widget) {}
+        void watch();
+        void start(QPoint pointer);  // on the screen
+        bool eventFilter(QObject* watched, QEvent* event) override;
+
+    private:
+        QWidget& widget_;
+        bool active_ = false;
+        QPoint pointerFrom_;
+        QPoint windowFrom_;
+    };
+    SelfMove selfMove_{*widget_};
 };
 
 }  // namespace tk::qt

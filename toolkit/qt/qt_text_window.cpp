@@ -9,6 +9,7 @@
 
 #include "toolkit/canvas.h"
 #include "toolkit/qt/qt_image.h"
+#include "toolkit/qt/x11_window_state.h"
 #include "toolkit/qt/x11_work_area.h"
 #include "toolkit/work_area_fit.h"
 
@@ -23,11 +24,21 @@ protected:
         // A move with the same frame is the user's: the window goes where it is put.
         if (event->type() == QEvent::Show || (event->type() == QEvent::Move && window_.frameSize() != window_.fittedFrame_))
             window_.fitOntoScreen();
+        // Owned by the dial, it has no taskbar entry of its own (Plasma's task manager gave it
+        // one). Asked once the window manager has shown it (its first paint): set before the map,
+        // the state would have kwin place it over the dial; asked at the map, before the window
+        // manager has taken the window on, it would be lost.
+        if (event->type() == QEvent::Show) skipTaskbarDue_ = true;
+        if (event->type() == QEvent::Paint && skipTaskbarDue_) {
+            skipTaskbarDue_ = false;
+            setSkipTaskbar(window_.dialog_, true);
+        }
         return false;
     }
 
 private:
     QtTextWindow& window_;
+    bool skipTaskbarDue_ = false;
 };
 
 QtTextWindow::QtTextWindow(QWidget& owner, const TextWindowOptions& options)

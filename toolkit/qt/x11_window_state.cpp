@@ -30,10 +30,10 @@ xcb_window_t rootOf(xcb_connection_t* c, xcb_window_t window) {
     return reply ? reply->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
-std::vector<xcb_atom_t> currentStates(xcb_connection_t* c, xcb_window_t window, xcb_atom_t netWmState) {
+std::vector<xcb_atom_t> currentAtoms(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property) {
     std::vector<xcb_atom_t> states;
     const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, netWmState, XCB_ATOM_ATOM, 0, 1024), nullptr));
+        c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024), nullptr));
     if (reply && reply->format == 32 && reply->type == XCB_ATOM_ATOM) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
         states.assign(atoms, atoms + xcb_get_property_value_length(reply.get()) / sizeof(xcb_atom_t));
@@ -54,6 +54,25 @@ xcb_window_t nativeWindow(QWidget& window) {
     return static_cast<xcb_window_t>(window.windowHandle()->winId());
 }
 
+// Sets the window's gravity in WM_NORMAL_HINTS to static: a request for a place is then one for the
+// window's own corner, not its frame's (ICCCM 4.1.2.3).
+void useStaticGravity(xcb_connection_t* c, xcb_window_t window) {
+    constexpr uint32_t kWinGravityFlag = 1u << 9;  // PWinGravity
+    constexpr uint32_t kStaticGravity = 10;
+    constexpr uint32_t kFields = 18;  // WM_SIZE_HINTS: flags, 4 obsolete, then 13 more
+    const XcbReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 0, kFields), nullptr));
+    uint32_t hints[kFields] = {};
+    if (reply && reply->format == 32)
+        std::memcpy(hints, xcb_get_property_value(reply.get()),
+                    std::min<std::size_t>(sizeof hints, static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))));
+    if ((hints[0] & kWinGravityFlag) && hints[17] == kStaticGravity) return;
+    hints[0] |= kWinGravityFlag;
+    hints[17] = kStaticGravity;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        kFields, hints);
+}
+
 }  // namespace
 
 void setSkipTaskbar(QWidget& window, bool skip) {
@@ -64,7 +83,7 @@ void setSkipTaskbar(QWidget& window, bool skip) {
     const xcb_atom_t ours[] = {atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_WM_STATE_SKIP_PAGER")};
 
     if (!window.isVisible()) {
-        std::vector<xcb_atom_t> states = currentStates(c, id, netWmState);
+        std::vector<xcb_atom_t> states = currentAtoms(c, id, netWmState);
         for (xcb_atom_t a : ours) {
             const auto it = std::find(states.begin(), states.end(), a);
             if (skip && it == states.end()) states.push_back(a);
@@ -86,6 +105,22 @@ void setSkipTaskbar(QWidget& window, bool skip) {
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&event));
     }
+    xcb_flush(c);
+}
+
+void setUtilityType(QWidget& window, bool utility) {
+    xcb_connection_t* c = connection();
+    if (!c) return;
+    const xcb_window_t id = nativeWindow(window);
+    const xcb_atom_t netWmWindowType = atom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t utilityType = atom(c, "_NET_WM_WINDOW_TYPE_UTILITY");
+    std::vector<xcb_atom_t> types = currentAtoms(c, id, netWmWindowType);
+    const bool last = !types.empty() && types.back() == utilityType;
+    if (last == utility && std::count(types.begin(), types.end(), utilityType) == (utility ? 1 : 0)) return;
+    types.erase(std::remove(types.begin(), types.end(), utilityType), types.end());
+    if (utility) types.push_back(utilityType);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, netWmWindowType, XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(types.size()), types.data());
     xcb_flush(c);
 }
 
@@ -136,13 +171,29 @@ bool setNativeMapped(QWidget& window, bool mapped) {
     return true;
 }
 
-bool requestNativePosition(QWidget& window, QPoint place) {
+bool requestNativePosition(QWidget& window, QPoint place, bool staticGravity) {
     xcb_connection_t* c = connection();
     if (!c) return false;
-    const uint32_t xy[] = {static_cast<uint32_t>(place.x()), static_cast<uint32_t>(place.y())};
-    xcb_configure_window(c, nativeWindow(window), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+    const xcb_window_t id = nativeWindow(window);
+    const XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr));
+    // With static gravity the window manager places the window's own corner itself.
+    const int border = geometry && !staticGravity ? geometry->border_width : 0;
+    if (staticGravity) useStaticGravity(c, id);
+    const uint32_t xy[] = {static_cast<uint32_t>(place.x() - border), static_cast<uint32_t>(place.y() - border)};
+    xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
     xcb_flush(c);
     return true;
+}
+
+std::optional<QPoint> nativePlace(QWidget& window) {
+    if (!nativeViewable(window)) return std::nullopt;
+    xcb_connection_t* c = connection();
+    const xcb_window_t id = nativeWindow(window);
+    const xcb_window_t root = rootOf(c, id);
+    const XcbReply<xcb_translate_coordinates_reply_t> reply(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, root, 0, 0), nullptr));
+    if (!reply) return std::nullopt;
+    return QPoint(reply->dst_x, reply->dst_y);
 }
 
 }  // namespace tk::qt

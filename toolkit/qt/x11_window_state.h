@@ -1,9 +1,11 @@
 // Window states Qt has no call for, through xcb: the EWMH states for no taskbar and no pager entry,
+// the utility window type,
 // the ICCCM state the window manager gives the window, whether it is on the screen, taking it off
 // and back behind Qt's back, and asking for its place.
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 namespace tk::qt {
 
@@ -12,6 +14,13 @@ namespace tk::qt {
 // when the window maps, and Qt merges its own states into it); on a mapped window the window
 // manager is asked with the EWMH client message. Does nothing on platforms other than xcb.
 void setSkipTaskbar(QWidget& window, bool skip);
+
+// Adds _NET_WM_WINDOW_TYPE_UTILITY after the types Qt set, or takes it out. Window managers that go
+// by the first type they know (openbox, xfwm4, kwin, i3) keep taking the window for the normal one
+// Qt names first (kwin would not minimise a utility window); awesome, which takes the most special
+// type listed, floats it without a title bar. (Qt's own tool window would also be transient for
+// the program's group.) Does nothing on platforms other than xcb.
+void setUtilityType(QWidget& window, bool utility);
 
 // WM_STATE as the window manager last set it; Unknown where there is no X connection.
 enum class WmState { Unknown, Withdrawn, Normal, Iconic };
@@ -27,7 +36,16 @@ bool nativeViewable(QWidget& window);
 bool setNativeMapped(QWidget& window, bool mapped);
 
 // Asks for the native window at (x, y) of the screen in the display's pixels, through the window
-// manager once it manages the window; false where there is no X connection.
-bool requestNativePosition(QWidget& window, QPoint place);
+// manager once it manages the window; false where there is no X connection. The place is the
+// window's own corner, inside any X border the window manager gave it (bspwm's), which a request
+// would otherwise put there. With staticGravity the window's gravity is set static first, so that
+// a window manager that frames it takes the place for the window's corner, not the frame's (a
+// window Qt placed by its frame has north-west gravity).
+bool requestNativePosition(QWidget& window, QPoint place, bool staticGravity = false);
+
+// Where the native window's own corner is on the screen while it is on the screen; nothing where it
+// is not, or where there is no X connection. Qt's idea of it may be off by bspwm's X border once
+// the window has been moved.
+std::optional<QPoint> nativePlace(QWidget& window);
 
 }  // namespace tk::qt
