@@ -20,11 +20,11 @@ def settings_text(meter):
         return ini.read().splitlines()
 
 
-def test_start_state(meter):
+def test_start_state(meter, desktop):
     assert meter.position() == (100, 100), "first start at (100, 100)"
     assert meter.state() == "Normal"
     states = meter.net_state()
-    assert {"SKIP_TASKBAR", "SKIP_PAGER"} <= states, f"no taskbar or pager entry: {states}"
+    assert desktop.taskbar_states() <= states, f"no taskbar or pager entry: {states}"
     assert "ABOVE" not in states, "not top-most after start"
     assert meter.tray_point()
 
@@ -41,10 +41,12 @@ def over_root(display, hands, x, y):
 
 
 def root_menu_at(display, x, y):
-    """openbox's own menu: a window it maps with its corner where the pointer was clicked."""
+    """The window manager's own menu: a window it maps with its corner where the pointer was
+    clicked (openbox), or a pixel further (awesome)."""
     return any(display.viewable(w) and display.corner(w) == (x, y) for w in display.root.query_tree().children)
 
 
+@pytest.mark.needs(framed=False)
 def test_disc_shape(meter, desktop, display, hands):
     check_disc_shape(meter, desktop, display, hands)
 
@@ -63,10 +65,11 @@ def check_disc_shape(meter, desktop, display, hands):
         return
     # The click reaches the desktop: once the window manager's menu is up the click has been
     # dealt with, and the meter opened none.
-    display.wait_for(lambda: root_menu_at(display, x + 3, y + 3), 5, "the desktop's menu after a right click outside the disc")
+    at = (x + 3 + desktop.root_menu_offset, y + 3 + desktop.root_menu_offset)
+    display.wait_for(lambda: root_menu_at(display, *at), 5, "the desktop's menu after a right click outside the disc")
     meter_menu = meter.menu_open()
     hands.key("Escape")
-    display.wait_for(lambda: not root_menu_at(display, x + 3, y + 3), 5, "the desktop's menu closed")
+    display.wait_for(lambda: not root_menu_at(display, *at), 5, "the desktop's menu closed")
     assert not meter_menu, "no meter menu from a click outside the disc"
 
 
@@ -177,6 +180,7 @@ def test_settings_write_failure(start_meter, hands):
     meter.exit_status = "killed"
 
 
+@pytest.mark.needs(tray_stops=True)
 def test_tray_comes_back(meter, desktop):
     desktop.tray_process.stop()
     desktop.processes.remove(desktop.tray_process)
@@ -184,7 +188,7 @@ def test_tray_comes_back(meter, desktop):
     meter.x.wait_for(meter.tray_icon_point, 5, "the tray icon back in the new tray")
 
 
-@pytest.mark.needs(hides=MINIMISE)
+@pytest.mark.needs(hides=MINIMISE, tray_stops=True)
 def test_no_tray_no_hiding(meter, desktop, display, hands):
     """With no tray nothing could bring a hidden meter back: the hide item is greyed and its key
     does nothing; with a tray back it works again."""
@@ -218,7 +222,7 @@ def hide_from(meter, where):
 def show_at(meter, desktop, place, how):
     meter.wait(lambda: meter.shown() and meter.position() == place, f"shown again at {place} after {how}")
     assert desktop.floating(meter.win), "floating again"
-    assert "SKIP_TASKBAR" in meter.net_state(), "still no taskbar entry"
+    assert desktop.taskbar_states() <= meter.net_state(), "still no taskbar entry"
 
 
 def test_hide_and_show(start_meter, desktop):
@@ -243,6 +247,7 @@ def test_hide_and_show(start_meter, desktop):
     assert {"top=250", "left=400"} <= set(lines), f"the place written while hidden: {lines}"
 
 
+@pytest.mark.needs(tray_stops=True)
 def test_hidden_meter_back_without_tray(meter, desktop):
     """A meter hidden with the tray as the only way back shows again when the tray goes away,
     also after stay on top went on and off (Qt makes a new native window then)."""
@@ -329,7 +334,7 @@ def test_help(meter, desktop, hands):
     assert f"left={place[0]}" in settings_text(meter), "the place written"
 
 
-@pytest.mark.needs(tiling=True)
+@pytest.mark.needs(tiling=True, framed=False)
 def test_floating_borderless_round_at_place(start_meter, desktop, display, hands):
     """A tiling window manager floats the dial (its size is fixed), gives it no frame (the
     Motif hint) and leaves it where it asks to be."""
@@ -338,7 +343,9 @@ def test_floating_borderless_round_at_place(start_meter, desktop, display, hands
     assert meter.position() == (400, 250), "at the stored place"
     assert display.size(meter.win) == (100, 100)
     frame = display.parent(meter.win)
-    assert display.size(frame) == (100, 100), "no title bar or border: the frame is the dial's size"
+    # (bspwm frames nothing: its X border around the window lies outside the dial's shape.)
+    assert frame == display.root or display.size(frame) == (100, 100), \
+        "no title bar or border: the frame is the dial's size"
     check_disc_shape(meter, desktop, display, hands)
 
 

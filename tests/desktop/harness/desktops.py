@@ -30,9 +30,15 @@ class Desktop:
     keeps_places = True  # a window comes up where it asks to (not centred)
     moves_windows = True  # follows the dial's _NET_WM_MOVERESIZE: a drag moves it
     root_menu = False  # a right click on the bare desktop opens the window manager's menu
+    root_menu_offset = 0  # how far from the click its corner is
     tiling = False
     # The tray: how a meter started after it shows its icon.
     tray = XEMBED
+    tray_stops = True  # the tray can be quit apart from the window manager
+    # The help window comes back where it was after the dial's hide and show. Not yet where the
+    # window manager re-places a window mapped again (i3 by its title bar, bspwm centred).
+    help_back_in_place = True
+    framed = False  # frames the dial whatever its Motif hint
     # Pointer and keyboard reach the meter (XTEST); where not, it is driven through the menu it
     # exports to the tray.
     x_input = True
@@ -173,6 +179,16 @@ class Desktop:
         return [self.x.pixels(x, y, 1, 1)[0][0] for x, y in points]
 
     # ------------------------------------------------------------ what it does with windows
+
+    def supports(self, atom):
+        """Whether the window manager lists the atom in _NET_SUPPORTED (a state it keeps)."""
+        supported = self.x.property(self.x.root, "_NET_SUPPORTED", Xatom.ATOM)
+        return supported is not None and self.x.atom(atom) in supported
+
+    def taskbar_states(self):
+        """The states that keep the dial off a taskbar and pager, those of them the window manager
+        keeps (herbstluftwm keeps neither, awesome no pager state)."""
+        return {s for s in ("SKIP_TASKBAR", "SKIP_PAGER") if self.supports(f"_NET_WM_STATE_{s}")}
 
     def hidden(self, win):
         """The dial as this desktop hides it."""
@@ -391,6 +407,7 @@ class I3(Desktop):
     tray can be quit and started again as the others are."""
     name = "i3"
     hides = WITHDRAW
+    help_back_in_place = False
     tiling = True
     commands = ("i3", "i3bar")
 
@@ -579,4 +596,88 @@ def wait_for_file(path, timeout, what, ready=None):
         time.sleep(0.05)  # a file's appearance: nothing announces it
 
 
-DESKTOPS = [Openbox, Xfce, I3, Sway, OpenboxTwoMonitors, KWinTwoMonitors, WestonXWayland]
+TRAYER = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+          "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false", "--tint", "0xd8d8d8"]
+
+
+class Herbstluftwm(Desktop):
+    """The tiling herbstluftwm with its packaged autostart, and trayer. Its rules float windows of
+    a fixed size; it frames floating windows whatever their Motif hint (a title bar and border), and
+    keeps no skip-taskbar or above state (it has no taskbar, and floating windows lie above tiled
+    ones)."""
+    name = "herbstluftwm"
+    tiling = True
+    framed = True
+    commands = ("herbstluftwm", "herbstclient", "trayer")
+
+    def start_window_manager(self):
+        # Its configuration as packaged (/etc/xdg), whatever the user running the tests has.
+        config = os.path.join(self.log_dir, "herbstluftwm-config")
+        os.makedirs(config, exist_ok=True)
+        self.spawn("herbstluftwm", ["herbstluftwm"], XDG_CONFIG_HOME=config)
+        # The rules come from the autostart it runs once it is up.
+        self.x.wait_for(lambda: run(["herbstclient", "get_attr", "autostart.running"], self.base_env(),
+                                    check=False).strip() == "false", 15, "herbstluftwm's autostart done")
+
+    def tray_command(self):
+        return TRAYER
+
+    def floating(self, win):
+        return run(["herbstclient", "attr", f"clients.{hex(win.id)}.floating"], self.base_env(),
+                   check=False).strip() == "true"
+
+
+class Bspwm(Desktop):
+    """The tiling bspwm with its packaged example configuration, and trayer. It floats windows of
+    a fixed size, draws a 2-pixel X border around each window (which the dial's shape hides), and
+    offers the dial no move of its own (no _NET_WM_MOVERESIZE): the dial moves itself."""
+    name = "bspwm"
+    hides = WITHDRAW
+    help_back_in_place = False
+    tiling = True
+    moves_windows = False
+    commands = ("bspwm", "bspc", "trayer")
+
+    def start_window_manager(self):
+        config = os.path.join(self.log_dir, "bspwm-config")
+        os.makedirs(os.path.join(config, "bspwm"), exist_ok=True)
+        rc = os.path.join(config, "bspwm", "bspwmrc")
+        shutil.copy("/usr/share/doc/bspwm/examples/bspwmrc", rc)
+        os.chmod(rc, 0o755)
+        self.spawn("bspwm", ["bspwm"], XDG_CONFIG_HOME=config)
+
+    def tray_command(self):
+        return TRAYER
+
+    def floating(self, win):
+        return "floating" in run(["bspc", "query", "-T", "-n", hex(win.id)], self.base_env(), check=False)
+
+
+class Awesome(Desktop):
+    """awesome with its packaged rc.lua: a bar along the top whose tray (XEmbed) belongs to the
+    window manager itself, title bars on normal and dialog windows, a 1-pixel border around each
+    window; no _NET_WM_MOVERESIZE (the dial moves itself)."""
+    name = "awesome"
+    moves_windows = False
+    root_menu = True
+    root_menu_offset = 1
+    tray_stops = False
+    commands = ("awesome",)
+
+    def start_window_manager(self):
+        config = os.path.join(self.log_dir, "awesome-config")
+        os.makedirs(config, exist_ok=True)
+        self.spawn("awesome", ["awesome"], XDG_CONFIG_HOME=config)
+
+    def start_tray(self):
+        self.x.wait_for(self.tray_ready, 15, "awesome's tray ready")
+
+    def tray_running(self):
+        return self.tray_selection_owned()
+
+    def tray_pids(self):
+        return set()
+
+
+DESKTOPS = [Openbox, Xfce, I3, Sway, Herbstluftwm, Bspwm, Awesome, OpenboxTwoMonitors, KWinTwoMonitors,
+            WestonXWayland]
