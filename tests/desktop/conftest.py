@@ -22,18 +22,44 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 def pytest_addoption(parser):
     build = os.environ.get("ONDRAVELT_BUILD_DIR", os.path.join(ROOT, "build", "native"))
     group = parser.getgroup("ondravelt")
+    group.addoption("--build-dir", default=build,
+                    help="the Linux build folder (default: $ONDRAVELT_BUILD_DIR, or build/native)")
     group.addoption("--meter", default=os.path.join(build, "app", "linux", "ondravelt"),
                     help="the Linux meter to test (default: $ONDRAVELT_BUILD_DIR/app/linux/ondravelt)")
     group.addoption("--desktops", default=",".join(d.name for d in DESKTOPS),
                     help="the desktops to run on, by name, comma-separated")
     group.addoption("--artefacts", default=os.path.join(build, "desktop-tests"),
                     help="where a failed test's logs and screenshot go")
+    group.addoption("--deb", help="the Debian package to test (default: made with cpack in the build folder)")
+    group.addoption("--zip", help="the Windows zip to test (default: made with cpack in "
+                                  "$ONDRAVELT_WINDOWS_BUILD_DIR when that is set; without either, no zip test runs)")
+    group.addoption("--exe", help="the Ondravelt.exe that was tested, which the zip must hold (with --zip)")
+    group.addoption("--soak-minutes", type=float, default=1.0,
+                    help="how long each soak under memcheck runs (default 1)")
 
 
 def pytest_configure(config):
     config.addinivalue_line("markers", "needs(**capabilities): only on desktops with these capabilities "
                                        "(their class attributes: hides=..., tray=..., root_menu=True; "
                                        "a tuple: any of its values)")
+    config.addinivalue_line("markers", "packages: the Debian package and the Windows zip as users get them")
+    config.addinivalue_line("markers", "windows_zip: needs the Windows zip (--zip, or $ONDRAVELT_WINDOWS_BUILD_DIR); "
+                                       "not collected without one")
+    config.addinivalue_line("markers", "soak: runs for --soak-minutes; its timeout grows with that")
+
+
+def windows_zip_given(config):
+    return bool(config.getoption("--zip") or os.environ.get("ONDRAVELT_WINDOWS_BUILD_DIR"))
+
+
+# What a soak takes besides its minutes: the meter's start under memcheck, its leak check at the end.
+SOAK_SLACK_S = 300
+
+
+def pytest_report_header(config):
+    if not windows_zip_given(config):
+        return "the Windows zip: not tested (no --zip, no $ONDRAVELT_WINDOWS_BUILD_DIR)"
+    return None
 
 
 def chosen_desktops(config):
@@ -56,7 +82,13 @@ def pytest_collection_modifyitems(config, items):
     (not a skip). Under pytest -n (--dist loadgroup) a desktop's tests go to one worker, which
     starts that desktop once."""
     kept, dropped = [], []
+    zip_given = windows_zip_given(config)
     for item in items:
+        if item.get_closest_marker("windows_zip") and not zip_given:
+            dropped.append(item)
+            continue
+        if item.get_closest_marker("soak"):
+            item.add_marker(pytest.mark.timeout(config.getoption("--soak-minutes") * 60 + SOAK_SLACK_S))
         desktop = getattr(item, "callspec", None) and item.callspec.params.get("desktop_class")
         needs = {}
         for mark in reversed(list(item.iter_markers("needs"))):  # the test's own over its module's
@@ -174,8 +206,9 @@ def desktop_as_found(request):
 
 @pytest.fixture
 def start_meter(request, meter_binary, desktop, hands, folder):
-    """Starts a meter: start_meter(settings=None, env=None, wrapper=(), sound_env=None, place=None),
-    where place is where it should come to rest ((100, 100) with no settings). A meter the test leaves
+    """Starts a meter: start_meter(settings=None, env=None, wrapper=(), sound_env=None, place=None,
+    home=None), where place is where it should come to rest ((100, 100) with no settings) and home
+    its home folder (a new one in the module's folder by default). A meter the test leaves
     running must still run, with its window: otherwise a crash after the test's last check would
     go unseen. It is ended after the test, pass or fail."""
     meters = []
@@ -185,13 +218,13 @@ def start_meter(request, meter_binary, desktop, hands, folder):
     if sound:
         request.getfixturevalue("tone")
 
-    def start(settings=None, env=None, wrapper=(), sound_env=None, place=None):
+    def start(settings=None, env=None, wrapper=(), sound_env=None, place=None, home=None):
         if place is None and settings is None and desktop.keeps_places:
             place = (100, 100)
         if sound_env is None:
             sound_env = sound.env if sound else {}
         meter = Meter(meter_binary, desktop, hands, folder, sound_env,
-                      settings=settings, env=env, wrapper=wrapper, place=place)
+                      settings=settings, env=env, wrapper=wrapper, place=place, home=home)
         meters.append(meter)
         return meter
 

@@ -24,12 +24,17 @@ CLASS = "ondravelt"
 class Meter:
     count = 0
 
-    def __init__(self, binary, desktop, hands, folder, sound_env, settings=None, env=None, wrapper=(), place=None):
+    def __init__(self, binary, desktop, hands, folder, sound_env, settings=None, env=None, wrapper=(), place=None,
+                 home=None, start_timeout=15):
         self.x = desktop.x
         self.desktop = desktop
         self.hands = hands
         Meter.count += 1
-        self.home = tempfile.mkdtemp(prefix="home.", dir=folder)
+        if home is None:
+            home = tempfile.mkdtemp(prefix="home.", dir=folder)
+        else:
+            os.makedirs(home, exist_ok=True)
+        self.home = home
         os.chmod(self.home, 0o755)
         self.ini = os.path.join(self.home, ".config", "ondravelt", "ondravelt.ini")
         if settings is not None:
@@ -45,7 +50,7 @@ class Meter:
         self.process = Process(f"meter-{Meter.count}", [*wrapper, *desktop.meter_command(binary)], folder, env=full_env)
         self.exit_status = None
         self.win = None
-        self.win = self.x.wait_for(self.find_window, 15, "the meter window")
+        self.win = self.x.wait_for(self.find_window, start_timeout, "the meter window")
         self.x.wait_for(lambda: desktop.placed(self.win), 5, "the meter window placed by the window manager",
                         watch=[self.win])
         if place is not None:
