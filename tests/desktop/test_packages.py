@@ -347,10 +347,11 @@ def test_remove_leaves_only_the_users_files(installed):
     above left its settings file there)."""
     users = {path: content for path, content in installed.files().items() if path.startswith("/home/")}
     installed.dpkg("-r", "ondravelt", check=True)
-    assert installed.status() in ("", "unknown ok not-installed"), f"not installed after removal: {installed.status()!r}"
     left = installed.files()
-    assert sorted(set(left) - set(users)) == [], "no files of the package left"
+    extra = sorted(set(left) - set(users))
+    assert not extra, f"no files of the package left: {extra}"
     assert left == users, "the user's files kept as they were"
+    assert installed.status() in ("", "unknown ok not-installed"), f"not installed after removal: {installed.status()!r}"
 
 
 # ---------------------------------------------------------------- the Windows zip
@@ -376,7 +377,8 @@ def windows_zip(pytestconfig, version, work):
 @pytest.mark.windows_zip
 def test_zip_holds_exactly_the_exe_readme_and_licence(windows_zip):
     zip_path, exe, unzipped = windows_zip
-    assert sorted(output(["unzip", "-Z1", zip_path]).split()) == ["LICENSE.txt", "Ondravelt.exe", "README.txt"]
+    names = sorted(output(["unzip", "-Z1", zip_path]).split())
+    assert names == ["LICENSE.txt", "Ondravelt.exe", "README.txt"], "exactly the exe, the README and the licence"
     with open(os.path.join(unzipped, "Ondravelt.exe"), "rb") as packed, open(exe, "rb") as tested:
         assert packed.read() == tested.read(), "the exe is the one that was tested"
     with open(os.path.join(unzipped, "LICENSE.txt"), "rb") as packed, open(os.path.join(ROOT, "LICENSE"), "rb") as licence:

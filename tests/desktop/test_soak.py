@@ -47,6 +47,9 @@ class Soak:
     frames: str = "not reported"
     memcheck: dict = field(default_factory=dict)
 
+    def __repr__(self):
+        return f"the soak on {self.server}"
+
     @property
     def warmup_s(self):
         return 60 if self.minutes >= 2 else self.minutes * 30
@@ -189,7 +192,8 @@ def test_ran_the_whole_time(soak):
 
 
 def test_needles_still_follow_the_tone(soak):
-    assert soak.dial_moved, "the dial changes within 5 s at the end of the soak"
+    assert soak.dial_moved, "the dial changes within 5 s at the end of the soak" + \
+        ("" if soak.ran_whole else " (the meter had ended)")
 
 
 def test_resident_memory_flat(soak):
