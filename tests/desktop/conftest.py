@@ -80,7 +80,7 @@ def pytest_generate_tests(metafunc):
 def pytest_collection_modifyitems(config, items):
     """A test runs on the desktops that can do what it needs; elsewhere it is not a test at all
     (not a skip). Under pytest -n (--dist loadgroup) a desktop's tests go to one worker, which
-    starts that desktop once."""
+    starts that desktop once; the packages' and the soaks' tests go to one worker each."""
     kept, dropped = [], []
     zip_given = windows_zip_given(config)
     for item in items:
@@ -97,8 +97,11 @@ def pytest_collection_modifyitems(config, items):
             dropped.append(item)
             continue
         kept.append(item)
-        if desktop:
-            item.add_marker(pytest.mark.xdist_group(desktop.name))
+        # A module whose tests share what they make (the packages, one soak after the other) is a
+        # group of its own.
+        group = next((m for m in ("packages", "soak") if item.get_closest_marker(m)), desktop and desktop.name)
+        if group:
+            item.add_marker(pytest.mark.xdist_group(group))
     if dropped:
         config.hook.pytest_deselected(items=dropped)
         items[:] = kept
