@@ -173,15 +173,20 @@ def soak(request, pytestconfig, desktop, hands, folder, meter_binary):
         if meter is not None:
             meter.stop()
         server.stop()
-        if os.path.exists(result.log):
-            shutil.copy(result.log, kept)
+        for log in (result.log, meter and meter.log_path):
+            if log and os.path.exists(log):
+                shutil.copy(log, kept)
         with open(os.path.join(kept, "rss.txt"), "w") as samples:
             samples.writelines(f"{at} {kb}\n" for at, kb in result.rss)
         with open(os.path.join(kept, "figures.txt"), "w") as figures:
             figures.write(result.figures() + "\n")
+    # The figures on the terminal, pass or fail, as a long soak's record (under pytest -n a
+    # worker's terminal is not shown: they are in the artefacts then).
     reporter = pytestconfig.pluginmanager.get_plugin("terminalreporter")
-    if reporter is not None:
-        reporter.write_line(f"\n{result.figures()}")
+    capture = pytestconfig.pluginmanager.get_plugin("capturemanager")
+    if reporter is not None and capture is not None:
+        with capture.global_and_fixture_disabled():
+            reporter.write_line(f"\n{result.figures()}")
     result.log = os.path.join(kept, os.path.basename(result.log))
     return result
 
