@@ -25,7 +25,8 @@ pytestmark = pytest.mark.packages
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
-# Lintian's tags that have to stay, each with the reason (none now: see lintian_kept).
+# Lintian's tags that have to stay, each with the reason: none (lintian_kept adds the one that
+# depends on the metadata).
 LINTIAN_KEPT = {}
 
 
