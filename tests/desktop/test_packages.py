@@ -294,7 +294,7 @@ def test_installed_program_runs(start_meter, installed):
     meter.wait_needles(50, 20, timeout=15)
     meter.open_menu_on_dial()
     meter.choose("x")
-    assert meter.wait_exit(10, "the meter ended after the exit item") == 0
+    assert meter.wait_exit(10, "the meter ended after the exit item") == 0, "exit status 0 after the exit item"
     assert os.path.getsize(meter.ini) > 0, "the settings file written at exit"
 
 
