@@ -180,6 +180,11 @@ class Meter:
         win = self.tray_icon_window()
         if win is not None:
             (x, y), (w, h) = self.x.position(win), self.x.size(win)
+            # A panel started after the meter embeds the icon off the screen's edge first, and
+            # lays it out a moment later: a press there would land on the panel.
+            screen = self.x.root.get_geometry()
+            if x < 0 or y < 0 or x + w > screen.width or y + h > screen.height:
+                return None
             return (x + w // 2, y + h // 2)
         if self.desktop.tray == SNI:
             return self.sni_icon_point()
