@@ -306,18 +306,18 @@ SLOW_WRITES = r"""
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
-static int is_settings_temp(int fd) {
+static int is_settings_file(int fd) {
   char link[64], path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = readlink(link, path, sizeof path - 1);
   if (n <= 0) return 0;
   path[n] = 0;
-  return strstr(path, "/ondravelt.ini.") != NULL;
+  return strstr(path, "/ondravelt.ini") != NULL;
 }
 ssize_t write(int fd, const void* buf, size_t count) {
   static ssize_t (*real)(int, const void*, size_t);
   if (!real) real = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
-  if (is_settings_temp(fd)) {
+  if (is_settings_file(fd)) {
     usleep(4000);
     if (count > 24) count = 24;
   }
@@ -334,8 +334,9 @@ int rename(const char* from, const char* to) {
 
 @pytest.fixture(scope="module")
 def slow_writes(folder):
-    """A preload that makes every write to a temporary settings file slow and short, and the
-    rename slow, so that a kill at a random moment lands inside the write."""
+    """A preload that makes every write to a settings file slow and short (to its temporary
+    file, or to the file itself should the program ever write there), and the rename slow, so
+    that a kill at a random moment lands inside the write."""
     source, library = os.path.join(folder, "slow-writes.c"), os.path.join(folder, "slow-writes.so")
     with open(source, "w") as out:
         out.write(SLOW_WRITES)
@@ -377,8 +378,8 @@ def test_killed_while_writing(start_meter, folder, slow_writes, record_property)
         now = read(ini_path)
         seen += outcomes.get(now, "X")
         if now not in outcomes:
-            torn.append(os.path.join(folder, f"torn-{round_}.ini"))
-            with open(torn[-1], "wb") as out:
+            torn.append(f"torn-{round_}.ini")
+            with open(os.path.join(folder, torn[-1]), "wb") as out:
                 out.write(now or b"")
         # Back to the old file for the next round.
         with open(ini_path, "wb") as out:
@@ -386,7 +387,7 @@ def test_killed_while_writing(start_meter, folder, slow_writes, record_property)
     print(f"kills after SIGTERM at (s): {delays}")
     print(f"16 kills: old file {seen.count('o')}, top written {seen.count('t')}, both written {seen.count('b')}, "
           f"torn {seen.count('X')}; {midway} during a write")
-    assert not torn, f"every kill leaves a whole settings file (seed {seed}): torn ones kept as {torn}"
+    assert not torn, f"every kill leaves a whole settings file (seed {seed}): torn ones kept in the module's logs as {torn}"
     assert midway >= 3, f"some kills land inside a write (the test reaches what it tests): {midway} (seed {seed})"
 
     # What a kill leaves besides is a temporary file no start reads; the next write clears it away
@@ -472,7 +473,7 @@ def test_pipewire(start_meter, own_sound, source):
     """On PipeWire (as the meter picks its level source, and through the pulse protocol): the
     tone's levels, and the pulse server survives the meter started and stopped again and again."""
     server = own_sound("pipewire")
-    print(server.pactl("info").splitlines()[1:3])
+    print(*(line for line in server.pactl("info").splitlines() if line.startswith("Server Name")))
     pulse = next(p for p in server.processes if p.name == "pipewire-pulse")
     env = {"ONDRAVELT_LEVEL_SOURCE": source} if source else {}
     try:
