@@ -300,4 +300,10 @@ def pytest_terminal_summary(terminalreporter):
             if nodeid is not None:
                 outcome[nodeid] = max(outcome.get(nodeid, 0), rank)
     counts = [list(outcome.values()).count(rank) for rank in (0, 2, 1)]
+    # A test that draws random moments says from which seed, passed or failed: a run that found
+    # a fault can be repeated.
+    for report in stats.get("passed", []) + stats.get("failed", []):
+        for name, value in getattr(report, "user_properties", ()):
+            if name == "seed" and report.when == "call":
+                terminalreporter.write_line(f"{report.nodeid}: {value}")
     terminalreporter.write_line("desktop tests: {} passed, {} failed, {} skipped".format(*counts))

@@ -356,8 +356,7 @@ def test_killed_while_writing(start_meter, folder, slow_writes, record_property)
     # Random kill times, from a seed that is printed: a run that tears a file can be repeated.
     seed = int(os.environ.get("ONDRAVELT_KILL_SEED") or time.time_ns() // 1000 % 32768)
     rng = random.Random(seed)
-    print(f"kill times from seed {seed} (ONDRAVELT_KILL_SEED={seed} repeats them)")
-    record_property("kill_seed", seed)
+    record_property("seed", f"kill times from seed {seed} (ONDRAVELT_KILL_SEED={seed} repeats them)")
     leftovers = tempfile.mkdtemp(prefix="leftovers.", dir=folder)
     seen, delays, midway, torn = "", [], 0, []
     for round_ in range(16):
