@@ -24,12 +24,14 @@ CLASS = "ondravelt"
 class Meter:
     count = 0
 
-    def __init__(self, binary, desktop, hands, folder, sound_env, settings=None, env=None, wrapper=(), place=None):
+    def __init__(self, binary, desktop, hands, folder, sound_env, settings=None, env=None, wrapper=(), place=None,
+                 home=None):
         self.x = desktop.x
         self.desktop = desktop
         self.hands = hands
         Meter.count += 1
-        self.home = tempfile.mkdtemp(prefix="home.", dir=folder)
+        # A home of its own, or the one an earlier meter of the test left its files in.
+        self.home = home or tempfile.mkdtemp(prefix="home.", dir=folder)
         os.chmod(self.home, 0o755)
         self.ini = os.path.join(self.home, ".config", "ondravelt", "ondravelt.ini")
         if settings is not None:
@@ -216,6 +218,16 @@ class Meter:
             self.hands.key("Escape")
             self.x.wait_for(lambda: not self.menu_open(), 5, "the menu closed after Escape")
 
+    def move_to(self, x, y):
+        """Moves the dial as the window manager does at the end of a drag; waits until it is there."""
+        self.hands.xdotool("windowmove", self.win.id, x, y)
+        self.wait(lambda: self.position() == (x, y), f"moved to ({x}, {y})")
+
+    def exit_from_menu(self):
+        """VUメーターの終了(&X) from the dial's menu."""
+        self.open_menu_on_dial()
+        self.choose("x")
+
     def drag_by(self, dx, dy):
         x, y = self.middle()
         self.hands.drag(x, y, dx, dy)
@@ -398,7 +410,7 @@ class Meter:
 
     def kill(self):
         self.process.signal(signal.SIGKILL)
-        self.process.wait(10)
+        self.exit_status = self.process.wait(10)
 
     def stop(self):
         self.process.stop()
