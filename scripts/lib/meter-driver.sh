@@ -1,8 +1,8 @@
 # Drives the Linux meter on the virtual desktop of virtual-desktop.sh: start and stop it, find its
 # windows, menus and tray icon, read its position and its needles off a screenshot, and run tests
 # with a count of passes, failures and skips. Sourced after virtual-desktop.sh by
-# scripts/test-linux-e2e, scripts/test-faults, scripts/test-sound-sequences and
-# scripts/test-debian13; expects $meter (the program) and a running display.
+# the bash scripts that still drive the meter themselves; expects $meter (the program) and a
+# running display.
 # Variables set for the sourcing script, and helpers it calls with arguments this file does not pass:
 # shellcheck disable=SC2034,SC2120,SC2154
 

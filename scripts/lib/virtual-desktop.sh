@@ -1,6 +1,6 @@
 # A throwaway desktop for running the meter where there is no display: Xvfb, a window manager and
 # a tray on a session bus of their own, and a private PulseAudio server whose default sink is a
-# null sink. Sourced by scripts/run and scripts/test-linux-e2e; everything it starts is stopped by
+# null sink. Sourced by scripts/run and the bash stages; everything it starts is stopped by
 # vd_stop (install it as a trap).
 #   vd_start_display; vd_start_sound; vd_play_tone 0.5 0.2; ...; vd_stop
 # $ONDRAVELT_DESKTOP picks the desktop: "openbox" (the default: openbox and a trayer tray, which

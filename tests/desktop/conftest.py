@@ -14,7 +14,7 @@ from harness.desktops import DESKTOPS
 from harness.meter import Meter
 from harness.pointer import Hands
 from harness.processes import Process
-from harness.sound import PulseAudio
+from harness.sound import SERVERS, PulseAudio
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
@@ -173,6 +173,24 @@ def tone(sound):
     sound.stop_tone(tone)
 
 
+@pytest.fixture
+def own_sound(folder):
+    """Sound servers of the test's own, for a test that kills one or takes its sink away:
+    own_sound(kind="pulseaudio", on=None) -> a server playing the tone, on a runtime folder of its
+    own (or on a killed server's folder, to start it again). Stopped after the test."""
+    servers = []
+
+    def start(kind="pulseaudio", on=None):
+        server = SERVERS[kind](on or tempfile.mkdtemp(prefix=f"{kind}.", dir=folder))
+        servers.append(server)
+        server.play_tone(0.5, 0.2)
+        return server
+
+    yield start
+    for server in reversed(servers):
+        server.stop()
+
+
 def shown_windows(desktop):
     """The shown windows on the screen that are not the desktop's own: the clients the window
     manager manages, and override-redirect ones (menus), by id with their titles."""
@@ -211,7 +229,8 @@ def desktop_as_found(request):
 def start_meter(request, meter_binary, desktop, hands, folder):
     """Starts a meter: start_meter(settings=None, env=None, wrapper=(), sound_env=None, place=None,
     home=None), where place is where it should come to rest ((100, 100) with no settings) and home
-    its home folder (a new one in the module's folder by default). A meter the test leaves
+    an earlier meter's home to start in (settings and all), or any folder (a new one in the module's
+    folder by default). A meter the test leaves
     running must still run, with its window: otherwise a crash after the test's last check would
     go unseen. It is ended after the test, pass or fail."""
     meters = []
@@ -222,7 +241,7 @@ def start_meter(request, meter_binary, desktop, hands, folder):
         request.getfixturevalue("tone")
 
     def start(settings=None, env=None, wrapper=(), sound_env=None, place=None, home=None):
-        if place is None and settings is None and desktop.keeps_places:
+        if place is None and settings is None and home is None and desktop.keeps_places:
             place = (100, 100)
         if sound_env is None:
             sound_env = sound.env if sound else {}
@@ -317,4 +336,10 @@ def pytest_terminal_summary(terminalreporter):
             if nodeid is not None:
                 outcome[nodeid] = max(outcome.get(nodeid, 0), rank)
     counts = [list(outcome.values()).count(rank) for rank in (0, 2, 1)]
+    # A test that draws random moments says from which seed, passed or failed: a run that found
+    # a fault can be repeated.
+    for report in stats.get("passed", []) + stats.get("failed", []):
+        for name, value in getattr(report, "user_properties", ()):
+            if name == "seed" and report.when == "call":
+                terminalreporter.write_line(f"{report.nodeid}: {value}")
     terminalreporter.write_line("desktop tests: {} passed, {} failed, {} skipped".format(*counts))

@@ -438,3 +438,49 @@ def test_stay_on_top_while_hidden(meter, open_window):
     meter.wait(lambda: meter.shown() and meter.position() == place, f"back at {place} after 表示(&S) from the tray's menu")
     meter.open_menu_on_dial()
     meter.choose("f")
+
+
+@pytest.fixture
+def kded_like_watcher(desktop, folder):
+    """In place of the tray, a status-notifier watcher that says a host is registered whether one
+    is or not (as KDE's kded does once plasmashell has gone), and a host's name on the bus:
+    start_host() -> the host's process. Both go after the test; the tray comes back with the
+    desktop's restore."""
+    desktop.stop_tray()
+    script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "kded_watcher_stand_in.py")
+    started = []
+
+    def start(name, *args):
+        process = desktop.spawn(name, ["/usr/bin/python3", script, *args])
+        started.append(process)
+        desktop.x.wait_for(lambda: "ready" in open(process.log_path).read() or not process.running(), 10,
+                           f"the {name} ready")
+        assert process.running(), f"the {name} did not start: {open(process.log_path).read()}"
+        return process
+
+    start("kded-watcher")
+    yield lambda: start("status-notifier-host", "--host")
+    for process in started:
+        process.stop()
+        desktop.processes.remove(process)
+
+
+@pytest.mark.needs(hides=MINIMISE, tray_stops=True)
+def test_kded_watcher_without_host(kded_like_watcher, start_meter, desktop, display, hands):
+    """Hide is offered while a host owns its name on the bus; once the host is gone, the watcher's
+    word alone brings no tray: the hidden dial comes back and hide is greyed."""
+    host = kded_like_watcher()
+    meter = start_meter()
+    display.wait_for(meter.sni_item, 5, "a status-notifier item of the meter")
+    meter.open_menu_on_dial()
+    meter.choose("h")
+    meter.wait(lambda: meter.state() == "Iconic", "iconic after 非表示(&H) while a host owns its name")
+    host.stop()
+    meter.wait(lambda: meter.state() == "Normal" and display.viewable(meter.win),
+               "normal and mapped again once the host's name is gone")
+    meter.open_menu_on_dial()
+    hands.key("h")
+    # Nothing to wait for: the window must simply stay.
+    time.sleep(1)
+    assert meter.state() == "Normal", "still normal after 'h' with the watcher's word alone"
+    meter.close_menu()

@@ -30,11 +30,10 @@ class Meter:
         self.desktop = desktop
         self.hands = hands
         Meter.count += 1
-        if home is None:
-            home = tempfile.mkdtemp(prefix="home.", dir=folder)
-        else:
-            os.makedirs(home, exist_ok=True)
-        self.home = home
+        # A home of its own, or a given one: an earlier meter's, where it left its files, or one
+        # where the test wants the user's files.
+        self.home = home or tempfile.mkdtemp(prefix="home.", dir=folder)
+        os.makedirs(self.home, exist_ok=True)
         os.chmod(self.home, 0o755)
         self.ini = os.path.join(self.home, ".config", "ondravelt", "ondravelt.ini")
         if settings is not None:
@@ -185,6 +184,11 @@ class Meter:
         win = self.tray_icon_window()
         if win is not None:
             (x, y), (w, h) = self.x.position(win), self.x.size(win)
+            # A panel started after the meter embeds the icon off the screen's edge first, and
+            # lays it out a moment later: a press there would land on the panel.
+            screen = self.x.root.get_geometry()
+            if x < 0 or y < 0 or x + w > screen.width or y + h > screen.height:
+                return None
             return (x + w // 2, y + h // 2)
         if self.desktop.tray == SNI:
             return self.sni_icon_point()
@@ -215,6 +219,16 @@ class Meter:
         if self.menu_open():
             self.hands.key("Escape")
             self.x.wait_for(lambda: not self.menu_open(), 5, "the menu closed after Escape")
+
+    def move_to(self, x, y):
+        """Moves the dial as the window manager does at the end of a drag; waits until it is there."""
+        self.hands.xdotool("windowmove", self.win.id, x, y)
+        self.wait(lambda: self.position() == (x, y), f"moved to ({x}, {y})")
+
+    def exit_from_menu(self):
+        """VUメーターの終了(&X) from the dial's menu."""
+        self.open_menu_on_dial()
+        self.choose("x")
 
     def drag_by(self, dx, dy):
         x, y = self.middle()
@@ -398,7 +412,7 @@ class Meter:
 
     def kill(self):
         self.process.signal(signal.SIGKILL)
-        self.process.wait(10)
+        self.exit_status = self.process.wait(10)
 
     def stop(self):
         self.process.stop()

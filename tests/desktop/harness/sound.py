@@ -2,6 +2,7 @@
 tones played into it. The meter and pactl reach it through PULSE_SERVER."""
 
 import os
+import signal
 import time
 
 import pulsectl
@@ -55,7 +56,22 @@ class SoundServer:
                 raise RuntimeError(f"{self.name} did not start (see {process.log_path})")
             time.sleep(0.05)  # a server coming up: nothing announces it but its socket answering
 
-    def add_sink(self, name, args=SINK_FORMAT):
+    def kill(self):
+        """The server dies (SIGKILL), as in a crash: its clients lose it, and the tone stops."""
+        server = self.processes[0]
+        server.signal(signal.SIGKILL)
+        server.wait(10)
+
+    def remove_sink(self, name=SINK):
+        """Unloads the null sink's module, as when a device goes away."""
+        modules = [line.split() for line in self.pactl("list", "short", "modules").splitlines()]
+        ids = [m[0] for m in modules if len(m) > 2 and m[1] == "module-null-sink" and f"sink_name={name}" in m]
+        assert ids, f"no null sink module of {name}"
+        for module in ids:
+            self.pactl("unload-module", module)
+        self.wait(lambda p: all(s.name != name for s in p.sink_list()), 10, f"the sink {name} gone", "sink")
+
+    def add_sink(self, name=SINK, args=SINK_FORMAT):
         self.pactl("load-module", "module-null-sink", f"sink_name={name}", *args.split())
         self.wait(lambda p: any(s.name == name for s in p.sink_list()), 10, f"the sink {name}", "sink")
 

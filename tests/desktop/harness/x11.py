@@ -202,6 +202,15 @@ class Connection:
                 return child
             win = child
 
+    def window_under_pointer(self):
+        """The deepest window under the pointer: the one a press there goes to."""
+        win = self.root
+        while True:
+            child = win.query_pointer().child
+            if not child:
+                return win
+            win = child
+
     def pointer(self):
         at = self.root.query_pointer()
         return (at.root_x, at.root_y)
