@@ -34,6 +34,8 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "needs(**capabilities): only on desktops with these capabilities "
                                        "(their class attributes: hides=..., tray=..., root_menu=True; "
                                        "a tuple: any of its values)")
+    config.addinivalue_line("markers", "servers(*names): only on these of a module's sound servers")
+    config.pluginmanager.register(ServerOrder(), "ondravelt-server-order")
 
 
 def chosen_desktops(config):
@@ -65,11 +67,28 @@ def pytest_collection_modifyitems(config, items):
             dropped.append(item)
             continue
         kept.append(item)
-        if desktop:
+        # A module that runs apart says so with a group of its own.
+        if desktop and not item.get_closest_marker("xdist_group"):
             item.add_marker(pytest.mark.xdist_group(desktop.name))
     if dropped:
         config.hook.pytest_deselected(items=dropped)
         items[:] = kept
+
+
+class ServerOrder:
+    @staticmethod
+    @pytest.hookimpl(trylast=True)
+    def pytest_collection_modifyitems(items):
+        """A module's tests on one sound server after another: pytest's own order may go back to
+        a server it has stopped, and start it again."""
+        modules, servers = {}, {}
+
+        def by_server(item):
+            module = modules.setdefault(item.module, len(modules))
+            server = getattr(item, "callspec", None) and item.callspec.params.get("sound")
+            return (module, servers.setdefault((module, server), len(servers)) if server else 0)
+
+        items.sort(key=by_server)
 
 
 # ---------------------------------------------------------------- fixtures
