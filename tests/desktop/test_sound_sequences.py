@@ -215,7 +215,8 @@ def ten_seconds_sink_suspended(sound, first):
     # Ten seconds of silence are what is tested: the sink suspends after five, and the meter's
     # stream leaves it suspended.
     time.sleep(10)
-    assert sound.sink_state() == "suspended", "the sink suspended after 10 s of silence with the meter running"
+    state = sound.sink_state()
+    assert state == "suspended", f"the sink suspended after 10 s of silence with the meter running, it is {state}"
 
 
 def beside_a_silent_stream(sound, first):
@@ -482,12 +483,14 @@ def test_the_graph_cycle_with_the_meter_as_without_it(sound, traced_meter, tools
     meter = traced_meter()
     with_meter = graph_cycle(tools, sound, player)
     record("quantum_without_and_with", (without, with_meter))
-    assert without and without != (0, 0) and with_meter == without, \
-        f"the graph's cycle beside the player with the meter ({with_meter}) as without it ({without})"
+    wrong = []
+    if not (without and without != (0, 0) and with_meter == without):
+        wrong.append(f"the graph's cycle beside the player with the meter ({with_meter}) as without it ({without})")
     if sound.level_source == "pipewire":
         nodes = sound.client_nodes(meter.pid)
-        assert nodes and all(props.get("node.passive") is True for props in nodes.values()), \
-            f"the meter's node is passive: {nodes}"
+        if not nodes or not all(props.get("node.passive") is True for props in nodes.values()):
+            wrong.append(f"the meter's node is passive: {nodes}")
+    assert not wrong, "; ".join(wrong)
     ends_cleanly(meter)
 
 
