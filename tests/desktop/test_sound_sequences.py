@@ -350,7 +350,7 @@ class Witness:
 
     def stop(self):
         self.process.send_signal(signal.SIGINT)
-        out, _ = self.process.communicate(10)
+        out, _ = self.process.communicate(timeout=10)
         onsets = [float(line.split()[1]) for line in out.splitlines() if line.startswith("onset ")]
         quantum = next((tuple(int(v) for v in line.split()[1:3]) for line in out.splitlines()
                         if line.startswith("quantum ")), None)
