@@ -151,10 +151,17 @@ def file_peak(path, channel, from_seconds=0):
     return int(max(hi, lo) * 100 + 0.5)
 
 
+# The trace's writer writes what was drawn every 100 ms; a meter whose needles rest draws nothing
+# until its levels change, so a frame after a given time need not come.
+TRACE_WRITTEN_MS = 250
+
+
 def frames_until(meter, display, until_ms):
-    """Waits for the trace to reach until_ms (it is written a few times a second); its frames."""
-    display.wait_for(lambda: any(f[0] >= until_ms for f in meter.trace(until_ms - 1)), 5,
-                     f"the level trace past {until_ms:.0f}")
+    """The trace's frames once it holds every frame drawn up to until_ms: a frame after it is
+    there, or the writer has had its turn since (the one wait on the clock: a resting meter's
+    trace announces nothing)."""
+    display.wait_for(lambda: now_ms() >= until_ms + TRACE_WRITTEN_MS
+                     or any(f[0] >= until_ms for f in meter.trace(until_ms - 1)), 5 + (until_ms - now_ms()) / 1000)
     return meter.trace()
 
 
@@ -195,9 +202,11 @@ def test_tones_that_start_and_stop(sound, traced_meter, display, sounds):
         if not near(highest, 50, 20, 1):
             wrong.append(f"tone {i} at about 50/20 in the trace, saw {highest} (paplay's status {status}, "
                          f"{len(meter.trace(mark))} frames traced since it started, the sink {sound.sink_state()})")
-        # Time is what is tested: at rest from 2.5 s after the tone ended.
-        rest = [f for f in frames_until(meter, display, ended + 2800) if ended + 2500 <= f[0] <= ended + 2800]
-        if any(int(f[1] + 0.5) or int(f[2] + 0.5) for f in rest):
+        # Time is what is tested: at rest from 2.5 s after the tone ended (the last frame drawn by
+        # then at 0/0, and every one drawn after it until 2.8 s).
+        drawn = [f for f in frames_until(meter, display, ended + 2800) if f[0] <= ended + 2800]
+        rest = [f for f in drawn if f[0] >= ended + 2500] or drawn[-1:]
+        if not rest or any(int(f[1] + 0.5) or int(f[2] + 0.5) for f in rest):
             wrong.append(f"needles at rest 2.5 s after tone {i}, the trace shows {rest}")
         if meter.needles_wrong(0, 0):
             wrong.append(f"tone {i}: needles not at rest on the dial 2.5 s after it: {meter.needles_wrong(0, 0)}")
