@@ -5,6 +5,7 @@ tones played into it. The meter and pactl reach it through PULSE_SERVER; PipeWir
 
 import json
 import os
+import subprocess
 import threading
 import time
 
@@ -86,8 +87,13 @@ class SoundServer:
         self.wait(lambda p: self.sink_state(name, p) == state, timeout, f"the sink {name} {state}", "sink")
 
     def play_file(self, path, sink=SINK, channel_map=None):
-        """Plays a sound file to its end (paplay)."""
-        self.pactl_like("paplay", f"--device={sink}", *([f"--channel-map={channel_map}"] if channel_map else []), path)
+        """Plays a sound file to its end (paplay); a sink that never plays it fails the test."""
+        try:
+            self.pactl_like("paplay", f"--device={sink}", *([f"--channel-map={channel_map}"] if channel_map else []),
+                            path)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{os.path.basename(path)} not played to its end within 30 s: "
+                                 f"the sink {sink} is {self.sink_state(sink)}") from None
 
     def pactl_like(self, *argv):
         return run(list(argv), {**os.environ, **self.env})
