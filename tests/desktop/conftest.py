@@ -46,6 +46,8 @@ def pytest_configure(config):
     config.addinivalue_line("markers", "windows_zip: needs the Windows zip (--zip, or $ONDRAVELT_WINDOWS_BUILD_DIR); "
                                        "not collected without one")
     config.addinivalue_line("markers", "soak: runs for --soak-minutes; its timeout grows with that")
+    config.addinivalue_line("markers", "servers(*names): only on these of a module's sound servers")
+    config.pluginmanager.register(ServerOrder(), "ondravelt-server-order")
 
 
 def windows_zip_given(config):
@@ -98,13 +100,29 @@ def pytest_collection_modifyitems(config, items):
             continue
         kept.append(item)
         # A module whose tests share what they make (the packages, one soak after the other) is a
-        # group of its own.
+        # group of its own, as is one that says so (the sound sequences).
         group = next((m for m in ("packages", "soak") if item.get_closest_marker(m)), desktop and desktop.name)
-        if group:
+        if group and not item.get_closest_marker("xdist_group"):
             item.add_marker(pytest.mark.xdist_group(group))
     if dropped:
         config.hook.pytest_deselected(items=dropped)
         items[:] = kept
+
+
+class ServerOrder:
+    @staticmethod
+    @pytest.hookimpl(trylast=True)
+    def pytest_collection_modifyitems(items):
+        """A module's tests on one sound server after another: pytest's own order may go back to
+        a server it has stopped, and start it again."""
+        modules, servers = {}, {}
+
+        def by_server(item):
+            module = modules.setdefault(item.module, len(modules))
+            server = getattr(item, "callspec", None) and item.callspec.params.get("sound")
+            return (module, servers.setdefault((module, server), len(servers)) if server else 0)
+
+        items.sort(key=by_server)
 
 
 # ---------------------------------------------------------------- fixtures

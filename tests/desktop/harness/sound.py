@@ -1,8 +1,13 @@
 """A private sound server whose default sink is a null sink, on a runtime folder of its own, and
-tones played into it. The meter and pactl reach it through PULSE_SERVER."""
+tones played into it. The meter and pactl reach it through PULSE_SERVER; PipeWire's own clients
+(the meter's native source, pw-dump) through the runtime folder. Waits on the server's events
+(pulsectl subscribe)."""
 
+import json
 import os
 import signal
+import subprocess
+import threading
 import time
 
 import pulsectl
@@ -72,8 +77,46 @@ class SoundServer:
         self.wait(lambda p: all(s.name != name for s in p.sink_list()), 10, f"the sink {name} gone", "sink")
 
     def add_sink(self, name=SINK, args=SINK_FORMAT):
-        self.pactl("load-module", "module-null-sink", f"sink_name={name}", *args.split())
+        """A null sink; returns its module's index (for unload_module)."""
+        module = self.load_module("module-null-sink", f"sink_name={name}", *args.split())
         self.wait(lambda p: any(s.name == name for s in p.sink_list()), 10, f"the sink {name}", "sink")
+        return module
+
+    def load_module(self, name, *args):
+        return int(self.pactl("load-module", name, *args).strip())
+
+    def unload_module(self, index):
+        self.pactl("unload-module", str(index))
+
+    def sink_state(self, name=SINK, pulse=None):
+        """"running", "idle" or "suspended"."""
+        if pulse is None:
+            with self.client() as pulse:
+                return self.sink_state(name, pulse)
+        return pulse.get_sink_by_name(name).state._value
+
+    def sink_index(self, name=SINK):
+        with self.client() as pulse:
+            return pulse.get_sink_by_name(name).index
+
+    def wait_sink_state(self, state, timeout, name=SINK):
+        self.wait(lambda p: self.sink_state(name, p) == state, timeout, f"the sink {name} {state}", "sink")
+
+    def play_file(self, path, sink=SINK, channel_map=None):
+        """Plays a sound file to its end (paplay); a sink that never plays it fails the test."""
+        try:
+            self.pactl_like("paplay", f"--device={sink}", *([f"--channel-map={channel_map}"] if channel_map else []),
+                            path)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"{os.path.basename(path)} not played to its end within 30 s: "
+                                 f"the sink {sink} is {self.sink_state(sink)}") from None
+
+    def pactl_like(self, *argv):
+        return run(list(argv), {**os.environ, **self.env})
+
+    def events(self):
+        """The server's events from now on (ServerEvents); stop() it after."""
+        return ServerEvents(self)
 
     def play_tone(self, left, right, sink=SINK):
         """A 1 kHz sine with the left and right peak amplitudes given, until stop_tone."""
@@ -90,6 +133,10 @@ class SoundServer:
         with self.client() as pulse:
             return len(pulse.sink_input_list())
 
+    def source_outputs(self):
+        with self.client() as pulse:
+            return len(pulse.source_output_list())
+
     def stop_tone(self, tone):
         tone.stop()
         self.tones.remove(tone)
@@ -99,6 +146,56 @@ class SoundServer:
         for process in reversed(self.processes):
             process.stop()
         self.processes = []
+
+
+class ServerEvents:
+    """Every event of the server from its start on, as (facility, type, index), e.g. ("sink",
+    "change", 0), heard by a client of its own on a thread of its own."""
+
+    def __init__(self, server):
+        self.heard = []
+        self._changed = threading.Condition()
+        self._subscribed = threading.Event()
+        self._stopping = False
+        self._failure = None
+        self._thread = threading.Thread(target=self._listen, args=(server,), daemon=True)
+        self._thread.start()
+        if not self._subscribed.wait(10):
+            raise AssertionError(f"no subscription to the server's events: {self._failure}")
+
+    def _listen(self, server):
+        try:
+            with server.client() as pulse:
+                pulse.event_mask_set("all")  # answered by the server: subscribed from here on
+                pulse.event_callback_set(self._heard)
+                self._subscribed.set()
+                while not self._stopping:
+                    pulse.event_listen(timeout=0.2)
+        except Exception as e:  # noqa: BLE001  the waiter says so
+            self._failure = e
+            self._subscribed.set()
+
+    def _heard(self, event):
+        with self._changed:
+            self.heard.append((event.facility._value, event.t._value, event.index))
+            self._changed.notify_all()
+
+    def wait_for(self, condition, timeout, what):
+        """Until condition(events so far) is true; returns its value."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while True:
+                value = condition(list(self.heard))
+                if value:
+                    return value
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"expected within {timeout} s: {what}; heard {self.heard}")
+                self._changed.wait(left)
+
+    def stop(self):
+        self._stopping = True
+        self._thread.join(5)
 
 
 class PulseAudio(SoundServer):
@@ -142,6 +239,20 @@ class PipeWire(SoundServer):
         # The meter, pactl and the tests reach it through PULSE_SERVER only.
         for key in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"):
             self.env.pop(key)
+
+    def objects(self):
+        """The graph's objects as pw-dump lists them."""
+        return json.loads(self.pactl_like("pw-dump") or "[]")
+
+    def client_nodes(self, pid):
+        """The nodes of the native PipeWire clients of process pid (not pipewire-pulse's, whose
+        clients carry the process id of the program they serve too), as {id: props}."""
+        objects = self.objects()
+        clients = {o["id"] for o in objects if o.get("type") == "PipeWire:Interface:Client"
+                   and str(o["info"]["props"].get("application.process.id", "")) == str(pid)
+                   and o["info"]["props"].get("client.api") != "pipewire-pulse"}
+        return {o["id"]: o["info"]["props"] for o in objects if o.get("type") == "PipeWire:Interface:Node"
+                and o.get("info", {}).get("props", {}).get("client.id") in clients}
 
     def stop(self):
         super().stop()
