@@ -14,6 +14,9 @@ from Xlib import Xatom
 
 from .bus import SessionBus
 from .i3ipc import Ipc
+from .kwin import FakeInput, KWinHands, build_fake_input, spectacle_screenshot
+from .login_session import LoginSession
+from .pointer import Hands
 from .processes import Process, run
 from .x11 import Connection, Xvfb
 
@@ -64,6 +67,15 @@ class Desktop:
     @classmethod
     def missing(cls):
         return [c for c in cls.commands if shutil.which(c) is None]
+
+    def hands(self):
+        """The user's pointer and keys on this desktop."""
+        return Hands(self.base_env())
+
+    # A status-notifier host that draws the meter's menu and icon where X does not see them says
+    # where the icon is, sni_icon_point(meter), and whether the menu is open, host_menu_open(meter).
+    sni_icon_point = None
+    host_menu_open = None
 
     def base_env(self):
         env = dict(os.environ)
@@ -173,6 +185,10 @@ class Desktop:
     def screenshot(self, path):
         """The screen as the user sees it, as a PNG."""
         self.x.screenshot(path)
+
+    def pixels(self, x, y, width, height):
+        """Rows of (r, g, b) of a part of the screen, as the user sees it."""
+        return self.x.pixels(x, y, width, height)
 
     def screen_pixels(self, points):
         """The colours (r, g, b) on the screen at these points, as the user sees them."""
@@ -681,3 +697,167 @@ class Awesome(Desktop):
 
 DESKTOPS = [Openbox, Xfce, I3, Sway, Herbstluftwm, Bspwm, Awesome, OpenboxTwoMonitors, KWinTwoMonitors,
             WestonXWayland]
+
+
+# ------------------------------------------------------------ Plasma on Wayland
+
+PLASMA_ENV = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+              "KDE_SESSION_VERSION": "5", "XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": "wayland-plasma",
+              "QT_QPA_PLATFORM": "wayland"}
+PLASMA_SIZE = (1280, 800)
+
+
+class Plasma(Desktop):
+    """Plasma 5.27 on Wayland: kwin_wayland on its virtual backend with XWayland (the meter runs
+    there), plasmashell's panel along the bottom, whose system tray is a status-notifier host
+    (kded's watcher, loaded by it). Pointer and keys go through KWin's own input; the tray's menu
+    is plasmashell's (a Wayland window, seen through the menu events it sends the meter)."""
+    name = "plasma"
+    tray = SNI
+    composites = True
+    commands = ("kwin_wayland", "plasmashell", "kded5", "spectacle", "wayland-scanner", "cc", "dbus-monitor")
+
+    def start(self):
+        # The packaged kwin_wayland carries file capabilities, which fail to exec here; a copy
+        # has none.
+        kwin = os.path.join(self.log_dir, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), kwin)
+        self.session = LoginSession(os.path.join(self.log_dir, "session"), PLASMA_ENV)
+        self.processes.extend(self.session.processes)
+        self.bus = self.session.session_bus
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.bus.address}
+        width, height = PLASMA_SIZE
+        self.kwin = self.spawn("kwin", [kwin, "--virtual", "--xwayland", "--width", str(width), "--height",
+                                        str(height), "--no-lockscreen", "--socket", PLASMA_ENV["WAYLAND_DISPLAY"]],
+                               **self.session.env)
+
+        def xwayland_display():
+            line = run(["pgrep", "-a", "-P", str(self.kwin.pid), "Xwayland"], {}, check=False)
+            found = re.search(r"Xwayland (:\d+)", line)
+            return found and found.group(1)
+
+        wait_for_file(self.kwin.log_path, 30, "kwin_wayland and its XWayland", xwayland_display)
+        self.x = Connection(xwayland_display())
+        self.x.wait_for(self.x.wm_name, 15, "kwin's X window manager")
+        self.fake = FakeInput(build_fake_input(self.log_dir), self.session.env,
+                              os.path.join(self.log_dir, "fake-input.log"))
+        # The menus plasmashell draws for the meter's icon: it tells the meter when they open and close.
+        self.menu_events = self.spawn("menu-events", ["dbus-monitor", "--address", self.bus.address,
+                                                      "type='method_call',interface='com.canonical.dbusmenu',"
+                                                      "member='Event'"])
+        self.start_tray()
+
+    def hands(self):
+        return KWinHands(self.base_env(), self.fake)
+
+    def base_env(self):
+        env = super().base_env()
+        env.pop("QT_QPA_PLATFORM", None)
+        return env
+
+    def shell_env(self):
+        return {**self.session.env, **self.env}
+
+    def tray_command(self):
+        return ["plasmashell", "--no-respawn"]
+
+    def tray_env(self):
+        return self.shell_env()
+
+    def host_names(self):
+        reply = self.bus.call(self.base_env(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.ListNames")
+        return re.findall(r"'(org\.kde\.StatusNotifierHost-[^']*)'", reply)
+
+    def tray_ready(self):
+        return bool(self.host_names())
+
+    def tray_gone(self):
+        return not self.host_names()
+
+    def tray_pids(self):
+        return {self.tray_process.pid} if self.tray_running() else set()
+
+    def stop(self):
+        if getattr(self, "fake", None):
+            self.fake.stop()
+        super().stop()
+        # plasmashell's KIO workers leave its process group: they are found by the session's
+        # runtime folder on their command line.
+        if getattr(self, "session", None):
+            for pid in run(["pgrep", "-f", self.session.runtime], {}, check=False).split():
+                try:
+                    os.kill(int(pid), 9)
+                except ProcessLookupError:
+                    pass
+
+    # ------------------------------------------------------------ what plasmashell shows
+
+    def screenshot(self, path):
+        spectacle_screenshot(path, self.shell_env())
+
+    def pixels(self, x, y, w, h):
+        """XWayland's root window holds no picture: the screen as KWin shows it."""
+        shot = os.path.join(self.log_dir, "screen.png")
+        self.screenshot(shot)
+        raw = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True).stdout
+        return [[tuple(raw[3 * (w * r + c):3 * (w * r + c) + 3]) for c in range(w)] for r in range(h)]
+
+    def screen_pixels(self, points):
+        colours = []
+        for x, y in points:
+            colours.append(self.pixels(x, y, 1, 1)[0][0])
+        return colours
+
+    def sni_icon_point(self, meter):
+        """The meter's icon in the tray: the only bright colours in the panel's right half (the
+        panel and its other icons are greys, the clock's text dark)."""
+        if meter.sni_item() is None:
+            return None
+        width, height = PLASMA_SIZE
+        x0, y0 = width // 2, height - PLASMA_PANEL
+        rows = self.pixels(x0, y0, width - x0, PLASMA_PANEL)
+        spots = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row) if max(r, g, b) - min(r, g, b) > 80]
+        if len(spots) < 20:
+            return None
+        xs, ys = [s[0] for s in spots], [s[1] for s in spots]
+        return (x0 + (min(xs) + max(xs)) // 2, y0 + (min(ys) + max(ys)) // 2)
+
+    def host_menu_open(self, meter):
+        """Whether plasmashell's menu for the meter's icon is open: the last of the opened and closed
+        events it sent the meter for the menu's root."""
+        with open(self.menu_events.log_path, errors="replace") as log:
+            text = log.read()
+        state = None
+        for event in re.finditer(r"sender=(\S+) -> destination=(\S+) .*?member=Event\n\s+int32 0\n\s+string \"(\w+)\"",
+                                 text):
+            if self.bus.connection_pid(self.base_env(), event.group(2)) == meter.pid and \
+                    event.group(3) in ("opened", "closed"):
+                state = event.group(3)
+        return state == "opened"
+
+
+PLASMA_PANEL = 44  # the default panel's height
+
+
+class PlasmaWatcherOnly(Plasma):
+    """kwin_wayland with kded's status-notifier watcher and no plasmashell: the watcher claims a
+    host that is not there."""
+    name = "plasma-watcher-only"
+    tray = None
+    tray_stops = False
+
+    def start_tray(self):
+        self.bus.call(self.shell_env(), "org.kde.kded5", "/kded", "org.kde.kded5.loadModule", "statusnotifierwatcher")
+        self.x.wait_for(lambda: self.bus.has_owner(self.base_env(), "org.kde.StatusNotifierWatcher"), 15,
+                        "kded's status-notifier watcher")
+
+    def tray_running(self):
+        return False
+
+    def restore(self):
+        pass
+
+
+DESKTOPS += [Plasma, PlasmaWatcherOnly]
