@@ -770,7 +770,13 @@ class Plasma(Desktop):
         return re.findall(r"'(org\.kde\.StatusNotifierHost-[^']*)'", reply)
 
     def tray_ready(self):
-        return bool(self.host_names())
+        # The host's name, and kded's watcher (loaded by plasmashell) knowing it: a meter started
+        # before the watcher is there takes the tray for an XEmbed one.
+        if not self.host_names():
+            return False
+        reply = self.bus.get(self.base_env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                             "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered", check=False)
+        return "true" in reply
 
     def tray_gone(self):
         return not self.host_names()
@@ -810,19 +816,37 @@ class Plasma(Desktop):
             colours.append(self.pixels(x, y, 1, 1)[0][0])
         return colours
 
-    def sni_icon_point(self, meter):
-        """The meter's icon in the tray: the only bright colours in the panel's right half (the
+    def icon_in_panel(self):
+        """The middle of the only bright colours in the panel's right half, the meter's icon (the
         panel and its other icons are greys, the clock's text dark)."""
-        if meter.sni_item() is None:
-            return None
         width, height = PLASMA_SIZE
         x0, y0 = width // 2, height - PLASMA_PANEL
         rows = self.pixels(x0, y0, width - x0, PLASMA_PANEL)
-        spots = [(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row) if max(r, g, b) - min(r, g, b) > 80]
-        if len(spots) < 20:
+        bright = {(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row) if max(r, g, b) - min(r, g, b) > 80}
+        # The largest patch of them: a highlight line under an applet is bright too.
+        best = []
+        while bright:
+            patch, todo = [], [bright.pop()]
+            while todo:
+                x, y = todo.pop()
+                patch.append((x, y))
+                for n in [(x + dx, y + dy) for dx in (-2, -1, 0, 1, 2) for dy in (-2, -1, 0, 1, 2)]:
+                    if n in bright:
+                        bright.remove(n)
+                        todo.append(n)
+            best = max(best, patch, key=len)
+        if len(best) < 20:
             return None
-        xs, ys = [s[0] for s in spots], [s[1] for s in spots]
+        xs, ys = [s[0] for s in best], [s[1] for s in best]
         return (x0 + (min(xs) + max(xs)) // 2, y0 + (min(ys) + max(ys)) // 2)
+
+    def sni_icon_point(self, meter):
+        """The icon where it stays: the tray lays its icons out again as items come (and as the
+        panel starts), and a click on the way lands on another."""
+        if meter.sni_item() is None:
+            return None
+        at = self.icon_in_panel()
+        return at if at is not None and self.icon_in_panel() == at else None
 
     def host_menu_open(self, meter):
         """Whether plasmashell's menu for the meter's icon is open: the last of the opened and closed
