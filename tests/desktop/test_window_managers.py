@@ -76,3 +76,14 @@ def test_help_window_back_where_it_was(meter, desktop, hands):
         meter.wait(lambda: meter.shown() and meter.x.viewable(help) and meter.position(help) == place,
                    f"the help window back at {place}")
     close_help(meter, hands, help)
+
+
+@pytest.mark.needs(task_lister=True)
+def test_no_task_manager_button(meter, desktop, hands):
+    """The desktop's own task manager gives neither the dial nor the help window a button."""
+    help, _ = open_help(meter, desktop)
+    # The task manager is told of the help window once it is shown: it is listed, skipping or not.
+    meter.wait(lambda: any(title == "Ondravelt" for _, _, title in desktop.tasks(meter.pid)), "the help window listed")
+    entries = [title for _, skips, title in desktop.tasks(meter.pid) if not skips]
+    assert not entries, f"task manager buttons for {entries}"
+    close_help(meter, hands, help)

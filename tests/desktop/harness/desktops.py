@@ -14,7 +14,7 @@ from Xlib import Xatom
 
 from .bus import SessionBus
 from .i3ipc import Ipc
-from .kwin import FakeInput, KWinHands, build_fake_input, spectacle_screenshot
+from .kwin import FakeInput, KWinHands, build_client, build_fake_input, plasma_windows, spectacle_screenshot
 from .login_session import LoginSession
 from .pointer import Hands
 from .processes import Process, run
@@ -41,6 +41,7 @@ class Desktop:
     # The help window comes back where it was after the dial's hide and show. Not yet where the
     # window manager re-places a window mapped again (i3 by its title bar, bspwm centred).
     help_back_in_place = True
+    help_reopens_where_moved = True
     framed = False  # frames the dial whatever its Motif hint
     # Pointer and keyboard reach the meter (XTEST); where not, it is driven through the menu it
     # exports to the tray.
@@ -76,6 +77,11 @@ class Desktop:
     # where the icon is, sni_icon_point(meter), and whether the menu is open, host_menu_open(meter).
     sni_icon_point = None
     host_menu_open = None
+    # The desktop's task manager is asked which windows it knows: tasks(pid).
+    task_lister = False
+    # The status-notifier watcher stays when the tray quits (kded's): a meter started then is an
+    # item of it, not an XEmbed icon.
+    watcher_stays = False
 
     def base_env(self):
         env = dict(os.environ)
@@ -205,6 +211,12 @@ class Desktop:
         """The states that keep the dial off a taskbar and pager, those of them the window manager
         keeps (herbstluftwm keeps neither, awesome no pager state)."""
         return {s for s in ("SKIP_TASKBAR", "SKIP_PAGER") if self.supports(f"_NET_WM_STATE_{s}")}
+
+    def move_across(self, hands, win, x):
+        """Moves a framed window across to x, as the window manager's own move of the window
+        itself (static gravity): how a plain move request is taken (its frame or itself at the
+        point) follows the gravity Qt last asked for."""
+        run(["wmctrl", "-i", "-r", hex(win.id), "-e", f"10,{x},{self.x.position(win)[1]},-1,-1"], self.base_env())
 
     def hidden(self, win):
         """The dial as this desktop hides it."""
@@ -714,6 +726,8 @@ class Plasma(Desktop):
     is plasmashell's (a Wayland window, seen through the menu events it sends the meter)."""
     name = "plasma"
     tray = SNI
+    watcher_stays = True
+    task_lister = True
     composites = True
     commands = ("kwin_wayland", "plasmashell", "kded5", "spectacle", "wayland-scanner", "cc", "dbus-monitor")
 
@@ -741,6 +755,9 @@ class Plasma(Desktop):
         self.x.wait_for(self.x.wm_name, 15, "kwin's X window manager")
         self.fake = FakeInput(build_fake_input(self.log_dir), self.session.env,
                               os.path.join(self.log_dir, "fake-input.log"))
+        self.windows_lister = build_client(self.log_dir, "plasma_windows", "plasma-window-management")
+        # XWayland makes an X device of the seat's new pointer; events that come before it are lost.
+        self.x.wait_for(lambda: "xwayland-pointer" in " ".join(self.x.input_devices()), 10, "XWayland's pointer")
         # The menus plasmashell draws for the meter's icon: it tells the meter when they open and close.
         self.menu_events = self.spawn("menu-events", ["dbus-monitor", "--address", self.bus.address,
                                                       "type='method_call',interface='com.canonical.dbusmenu',"
@@ -748,7 +765,27 @@ class Plasma(Desktop):
         self.start_tray()
 
     def hands(self):
-        return KWinHands(self.base_env(), self.fake)
+        return KWinHands(self.base_env(), self.fake, self.x)
+
+    # The help window opened again after a move comes back at its first place beside the dial,
+    # not where it was moved (kwin_x11 too): not yet understood.
+    help_reopens_where_moved = False
+
+    def move_across(self, hands, win, x):
+        # KWin on Wayland does not move an X window on a request with static gravity: the user's
+        # way, by its title bar.
+        (wx, wy), (w, _) = self.x.position(win), self.x.size(win)
+        title_bar = (self.x.property(win, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0])[2]
+        hands.drag(wx + w // 2, wy - title_bar // 2, x - wx, 0)
+
+    def placed(self, win):
+        # KWin takes on an X window once XWayland has given it a surface; until then the pointer
+        # passes through it (a click there reaches nothing). Taken on, it is listed.
+        return super().placed(win) and any(title == self.x.title(win) for _, _, title in self.tasks(self.x.pid(win)))
+
+    def tasks(self, pid):
+        """A process's windows that Plasma's task manager is told of: [(pid, skips the taskbar, title)]."""
+        return [w for w in plasma_windows(self.windows_lister, self.session.env) if w[0] == pid]
 
     def base_env(self):
         env = super().base_env()
@@ -859,7 +896,14 @@ class Plasma(Desktop):
             if self.bus.connection_pid(self.base_env(), event.group(2)) == meter.pid and \
                     event.group(3) in ("opened", "closed"):
                 state = event.group(3)
-        return state == "opened"
+        if state != "opened":
+            return False
+        # It says so before the menu is on the screen, and a key pressed before then goes
+        # elsewhere: open once its light rows stand above the panel beside the icon (the
+        # wallpaper there is dark).
+        width, height = PLASMA_SIZE
+        row = self.pixels(width - 200, height - PLASMA_PANEL - 6, 100, 1)[0]
+        return all(min(pixel) > 200 for pixel in row)
 
 
 PLASMA_PANEL = 44  # the default panel's height

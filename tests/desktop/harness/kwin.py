@@ -11,8 +11,9 @@ import time
 from .pointer import DOUBLE_CLICK, Hands
 from .processes import run
 
-SOURCE = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "kwin", "fake_input.c")
-PROTOCOL = "/usr/share/plasma-wayland-protocols/fake-input.xml"
+CLIENTS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "kwin")
+PROTOCOLS = "/usr/share/plasma-wayland-protocols"
+SKIP_TASKBAR = 1 << 12  # org_kde_plasma_window_management's state flag
 
 # evdev codes (linux/input-event-codes.h) of the keys and buttons the tests use.
 BUTTONS = {1: 0x110, 2: 0x112, 3: 0x111}
@@ -22,16 +23,31 @@ KEYS = {**{c: code for c, code in zip("qwertyuiop", range(16, 26))},
         "Escape": 1, "Return": 28}
 
 
-def build_fake_input(folder):
-    """The fake-input client, built into folder (a few tenths of a second)."""
-    binary = os.path.join(folder, "fake-input")
-    header = os.path.join(folder, "fake-input-client-protocol.h")
-    code = os.path.join(folder, "fake-input-protocol.c")
-    subprocess.run(["wayland-scanner", "client-header", PROTOCOL, header], check=True)
-    subprocess.run(["wayland-scanner", "private-code", PROTOCOL, code], check=True)
-    subprocess.run(["cc", "-Wall", "-Wextra", "-Werror", f"-I{folder}", "-o", binary, SOURCE, code, "-lwayland-client"],
-                   check=True)
+def build_client(folder, name, protocol):
+    """A small Wayland client of ours (kwin/NAME.c), built into folder (a few tenths of a second)."""
+    binary = os.path.join(folder, name.replace("_", "-"))
+    xml = os.path.join(PROTOCOLS, f"{protocol}.xml")
+    header = os.path.join(folder, f"{protocol}-client-protocol.h")
+    code = os.path.join(folder, f"{protocol}-protocol.c")
+    # (Its warnings about the protocol's "since" order are the protocol's, not ours.)
+    subprocess.run(["wayland-scanner", "client-header", xml, header], check=True, stderr=subprocess.DEVNULL)
+    subprocess.run(["wayland-scanner", "private-code", xml, code], check=True, stderr=subprocess.DEVNULL)
+    subprocess.run(["cc", "-Wall", "-Wextra", "-Werror", f"-I{folder}", "-o", binary, os.path.join(CLIENTS, f"{name}.c"),
+                    code, "-lwayland-client"], check=True)
     return binary
+
+
+def build_fake_input(folder):
+    return build_client(folder, "fake_input", "fake-input")
+
+
+def plasma_windows(binary, env):
+    """The windows the task manager is told of: [(pid, skips the taskbar, title)]."""
+    listed = []
+    for line in run([binary], env).splitlines():
+        pid, state, title = (line.split(" ", 2) + [""])[:3]
+        listed.append((int(pid), bool(int(state) & SKIP_TASKBAR), title))
+    return listed
 
 
 class FakeInput:
@@ -69,9 +85,19 @@ class KWinHands(Hands):
     """Pointer and keys through KWin. The X pointer is warped along (XTEST) so that what X says is
     under the pointer is what KWin has under it."""
 
-    def __init__(self, env, fake):
+    def __init__(self, env, fake, x):
         super().__init__(env)
         self.fake = fake
+        self.x = x
+
+    def activate(self, win):
+        """A click on the window's title bar (KWin may keep an activation request from another
+        client waiting), and the window active."""
+        (wx, wy), (w, _) = self.x.position(win), self.x.size(win)
+        title_bar = (self.x.property(win, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0])[2]
+        self.click(wx + w // 2, wy - title_bar // 2)
+        active = lambda: (self.x.property(self.x.root, "_NET_ACTIVE_WINDOW") or [0])[0] == win.id
+        self.x.wait_for(active, 5, "the window active")
 
     def move(self, x, y):
         self.fake.send("move", x, y)
@@ -122,4 +148,4 @@ def spectacle_screenshot(path, env):
         raise RuntimeError("spectacle wrote no screenshot")
 
 
-__all__ = ["DOUBLE_CLICK", "FakeInput", "KWinHands", "build_fake_input", "spectacle_screenshot"]
+__all__ = ["DOUBLE_CLICK", "FakeInput", "KWinHands", "build_client", "build_fake_input", "plasma_windows", "spectacle_screenshot"]
