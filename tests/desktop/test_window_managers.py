@@ -81,9 +81,14 @@ def test_help_window_back_where_it_was(meter, desktop, hands):
 @pytest.mark.needs(task_lister=True)
 def test_no_task_manager_button(meter, desktop, hands):
     """The desktop's own task manager gives neither the dial nor the help window a button."""
-    help, _ = open_help(meter, desktop)
-    # The task manager is told of the help window once it is shown: it is listed, skipping or not.
+    meter.open_menu_on_dial()
+    meter.choose("v")
+    help = meter.wait(meter.help_window, "the help window")
+    # The task manager is told of the help window once it is shown, and of its state once the
+    # program has asked for it (at its first paint): listed, the help window's state settles
+    # to skipping the taskbar.
     meter.wait(lambda: any(title == "Ondravelt" for _, _, title in desktop.tasks(meter.pid)), "the help window listed")
+    meter.wait(lambda: "SKIP_TASKBAR" in meter.net_state(help), "the help window's state asked for")
     entries = [title for _, skips, title in desktop.tasks(meter.pid) if not skips]
     assert not entries, f"task manager buttons for {entries}"
     close_help(meter, hands, help)
