@@ -40,7 +40,7 @@ def open_help(meter, desktop):
     meter.open_menu_on_dial()
     meter.choose("v")
     help = meter.wait(meter.help_window, "the help window")
-    place = meter.wait(lambda: meter.x.viewable(help) and desktop.placed(help) and meter.position(help),
+    place = meter.wait(lambda: meter.x.viewable(help) and desktop.on_screen(help) and meter.position(help),
                        "the help window placed")
     skip = desktop.taskbar_states() & {"SKIP_TASKBAR"}
     meter.wait(lambda: skip <= meter.net_state(help), "the help window without a taskbar entry")

@@ -765,7 +765,7 @@ class Plasma(Desktop):
         self.start_tray()
 
     def hands(self):
-        return KWinHands(self.base_env(), self.fake, self.x)
+        return KWinHands(self.base_env(), self.fake, self)
 
     # The help window opened again after a move comes back at its first place beside the dial,
     # not where it was moved (kwin_x11 too): not yet understood.
@@ -778,10 +778,13 @@ class Plasma(Desktop):
         title_bar = (self.x.property(win, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0])[2]
         hands.drag(wx + w // 2, wy - title_bar // 2, x - wx, 0)
 
-    def placed(self, win):
+    def on_screen(self, win):
         # KWin takes on an X window once XWayland has given it a surface; until then the pointer
         # passes through it (a click there reaches nothing). Taken on, it is listed.
-        return super().placed(win) and any(title == self.x.title(win) for _, _, title in self.tasks(self.x.pid(win)))
+        return any(title == self.x.title(win) for _, _, title in self.tasks(self.x.pid(win)))
+
+    def placed(self, win):
+        return super().placed(win) and self.on_screen(win)
 
     def tasks(self, pid):
         """A process's windows that Plasma's task manager is told of: [(pid, skips the taskbar, title)]."""

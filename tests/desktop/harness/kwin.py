@@ -85,14 +85,22 @@ class KWinHands(Hands):
     """Pointer and keys through KWin. The X pointer is warped along (XTEST) so that what X says is
     under the pointer is what KWin has under it."""
 
-    def __init__(self, env, fake, x):
+    def __init__(self, env, fake, desktop):
         super().__init__(env)
         self.fake = fake
-        self.x = x
+        self.desktop = desktop
+        self.x = desktop.x
+
+    def standing_still(self, win):
+        at = self.x.position(win)
+        time.sleep(0.3)  # stillness is a matter of time
+        return at if self.x.position(win) == at else None
 
     def activate(self, win):
         """A click on the window's title bar (KWin may keep an activation request from another
-        client waiting), and the window active."""
+        client waiting), and the window active. Once KWin shows the window where it rests: a
+        window shown again may be put back in its place a moment later."""
+        self.x.wait_for(lambda: self.desktop.on_screen(win) and self.standing_still(win), 5, "the window shown, at rest")
         (wx, wy), (w, _) = self.x.position(win), self.x.size(win)
         title_bar = (self.x.property(win, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0])[2]
         self.click(wx + w // 2, wy - title_bar // 2)
