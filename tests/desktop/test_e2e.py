@@ -4,7 +4,6 @@ and tray icon, dragging, the settings it writes, and what it does without a tray
 or a writable settings file."""
 
 import os
-import subprocess
 import time
 
 import pytest
@@ -298,14 +297,11 @@ def test_help(meter, desktop, hands):
     meter.wait(lambda: meter.hidden() and meter.help_window() is None, "the help window hidden with the dial")
     meter.press_tray()
     help = meter.wait(lambda: meter.shown() and meter.help_window(), "the help window back with the dial")
-    if not desktop.tiling:
-        # Moved, closed and opened again, it keeps its place for the run. Across only, and as the
-        # window manager's own move of the window itself (static gravity): on a 768-line screen
-        # under a panel it has little room up and down, and how a plain move request is taken
-        # (its frame or itself at the point) follows the gravity Qt last asked for.
+    if not desktop.tiling and desktop.help_reopens_where_moved:
+        # Moved, closed and opened again, it keeps its place for the run. Across only: on a
+        # 768-line screen under a panel it has little room up and down.
         place = meter.wait(lambda: standing_still(meter, help), "the help window standing still")
-        subprocess.run(["wmctrl", "-i", "-r", hex(help.id), "-e", f"10,300,{place[1]},-1,-1"],
-                       env=desktop.base_env(), check=True)
+        desktop.move_across(hands, help, 300)
         place = meter.wait(lambda: meter.position(help) != place and standing_still(meter, help),
                            f"the help window moved from {place}")
         hands.activate(help)
@@ -399,7 +395,8 @@ def test_sni_menu(meter, display):
     meter.wait(lambda: "ABOVE" not in meter.net_state(), "not top-most after 常に前面表示OFF(&F)")
 
 
-@pytest.mark.needs(tray=SNI)
+# Where the watcher outlives the panel (kded's), a meter started then is an item of it.
+@pytest.mark.needs(tray=SNI, watcher_stays=False)
 def test_xembed_in_panel_started_later(start_meter, desktop, display):
     """A panel started after the meter embeds its icon (XEmbed); the icon's menu is the meter's own."""
     desktop.stop_tray()

@@ -4,6 +4,8 @@ show."""
 
 import pytest
 
+from harness.desktops import SNI, XEMBED
+
 
 def settings_place(meter):
     with open(meter.ini) as ini:
@@ -38,7 +40,8 @@ def open_help(meter, desktop):
     meter.open_menu_on_dial()
     meter.choose("v")
     help = meter.wait(meter.help_window, "the help window")
-    place = meter.wait(lambda: meter.x.viewable(help) and meter.position(help), "the help window placed")
+    place = meter.wait(lambda: meter.x.viewable(help) and desktop.on_screen(help) and meter.position(help),
+                       "the help window placed")
     skip = desktop.taskbar_states() & {"SKIP_TASKBAR"}
     meter.wait(lambda: skip <= meter.net_state(help), "the help window without a taskbar entry")
     return help, place
@@ -50,7 +53,7 @@ def close_help(meter, hands, help):
     meter.wait(lambda: meter.help_window() is None, "help closed")
 
 
-@pytest.mark.needs(x_input=True)
+@pytest.mark.needs(x_input=True, tray=(XEMBED, SNI))
 def test_help_window_leaves_and_comes_back_with_the_dial(meter, desktop, hands):
     """The help window, which has no taskbar entry of its own, leaves the screen with the dial and
     comes back with it."""
@@ -64,7 +67,7 @@ def test_help_window_leaves_and_comes_back_with_the_dial(meter, desktop, hands):
     close_help(meter, hands, help)
 
 
-@pytest.mark.needs(help_back_in_place=True, x_input=True)
+@pytest.mark.needs(help_back_in_place=True, x_input=True, tray=(XEMBED, SNI))
 def test_help_window_back_where_it_was(meter, desktop, hands):
     help, place = open_help(meter, desktop)
     for _ in range(2):
@@ -73,4 +76,20 @@ def test_help_window_back_where_it_was(meter, desktop, hands):
         meter.press_tray()
         meter.wait(lambda: meter.shown() and meter.x.viewable(help) and meter.position(help) == place,
                    f"the help window back at {place}")
+    close_help(meter, hands, help)
+
+
+@pytest.mark.needs(task_lister=True)
+def test_no_task_manager_button(meter, desktop, hands):
+    """The desktop's own task manager gives neither the dial nor the help window a button."""
+    meter.open_menu_on_dial()
+    meter.choose("v")
+    help = meter.wait(meter.help_window, "the help window")
+    # The task manager is told of the help window once it is shown, and of its state once the
+    # program has asked for it (at its first paint): listed, the help window's state settles
+    # to skipping the taskbar.
+    meter.wait(lambda: any(title == "Ondravelt" for _, _, title in desktop.tasks(meter.pid)), "the help window listed")
+    meter.wait(lambda: "SKIP_TASKBAR" in meter.net_state(help), "the help window's state asked for")
+    entries = [title for _, skips, title in desktop.tasks(meter.pid) if not skips]
+    assert not entries, f"task manager buttons for {entries}"
     close_help(meter, hands, help)

@@ -14,6 +14,9 @@ from Xlib import Xatom
 
 from .bus import SessionBus
 from .i3ipc import Ipc
+from .kwin import FakeInput, KWinHands, build_client, build_fake_input, plasma_windows, spectacle_screenshot
+from .login_session import LoginSession
+from .pointer import Hands
 from .processes import Process, run
 from .x11 import Connection, Xvfb
 
@@ -38,6 +41,7 @@ class Desktop:
     # The help window comes back where it was after the dial's hide and show. Not yet where the
     # window manager re-places a window mapped again (i3 by its title bar, bspwm centred).
     help_back_in_place = True
+    help_reopens_where_moved = True
     framed = False  # frames the dial whatever its Motif hint
     # Pointer and keyboard reach the meter (XTEST); where not, it is driven through the menu it
     # exports to the tray.
@@ -64,6 +68,20 @@ class Desktop:
     @classmethod
     def missing(cls):
         return [c for c in cls.commands if shutil.which(c) is None]
+
+    def hands(self):
+        """The user's pointer and keys on this desktop."""
+        return Hands(self.base_env())
+
+    # A status-notifier host that draws the meter's menu and icon where X does not see them says
+    # where the icon is, sni_icon_point(meter), and whether the menu is open, host_menu_open(meter).
+    sni_icon_point = None
+    host_menu_open = None
+    # The desktop's task manager is asked which windows it knows: tasks(pid).
+    task_lister = False
+    # The status-notifier watcher stays when the tray quits (kded's): a meter started then is an
+    # item of it, not an XEmbed icon.
+    watcher_stays = False
 
     def base_env(self):
         env = dict(os.environ)
@@ -174,6 +192,10 @@ class Desktop:
         """The screen as the user sees it, as a PNG."""
         self.x.screenshot(path)
 
+    def pixels(self, x, y, width, height):
+        """Rows of (r, g, b) of a part of the screen, as the user sees it."""
+        return self.x.pixels(x, y, width, height)
+
     def screen_pixels(self, points):
         """The colours (r, g, b) on the screen at these points, as the user sees them."""
         return [self.x.pixels(x, y, 1, 1)[0][0] for x, y in points]
@@ -189,6 +211,12 @@ class Desktop:
         """The states that keep the dial off a taskbar and pager, those of them the window manager
         keeps (herbstluftwm keeps neither, awesome no pager state)."""
         return {s for s in ("SKIP_TASKBAR", "SKIP_PAGER") if self.supports(f"_NET_WM_STATE_{s}")}
+
+    def move_across(self, hands, win, x):
+        """Moves a framed window across to x, as the window manager's own move of the window
+        itself (static gravity): how a plain move request is taken (its frame or itself at the
+        point) follows the gravity Qt last asked for."""
+        run(["wmctrl", "-i", "-r", hex(win.id), "-e", f"10,{x},{self.x.position(win)[1]},-1,-1"], self.base_env())
 
     def hidden(self, win):
         """The dial as this desktop hides it."""
@@ -681,3 +709,226 @@ class Awesome(Desktop):
 
 DESKTOPS = [Openbox, Xfce, I3, Sway, Herbstluftwm, Bspwm, Awesome, OpenboxTwoMonitors, KWinTwoMonitors,
             WestonXWayland]
+
+
+# ------------------------------------------------------------ Plasma on Wayland
+
+PLASMA_ENV = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "XDG_CURRENT_DESKTOP": "KDE", "KDE_FULL_SESSION": "true",
+              "KDE_SESSION_VERSION": "5", "XDG_SESSION_TYPE": "wayland", "WAYLAND_DISPLAY": "wayland-plasma",
+              "QT_QPA_PLATFORM": "wayland"}
+PLASMA_SIZE = (1280, 800)
+
+
+class Plasma(Desktop):
+    """Plasma 5.27 on Wayland: kwin_wayland on its virtual backend with XWayland (the meter runs
+    there), plasmashell's panel along the bottom, whose system tray is a status-notifier host
+    (kded's watcher, loaded by it). Pointer and keys go through KWin's own input; the tray's menu
+    is plasmashell's (a Wayland window, seen through the menu events it sends the meter)."""
+    name = "plasma"
+    tray = SNI
+    watcher_stays = True
+    task_lister = True
+    composites = True
+    commands = ("kwin_wayland", "plasmashell", "kded5", "spectacle", "wayland-scanner", "cc", "dbus-monitor")
+
+    def start(self):
+        # The packaged kwin_wayland carries file capabilities, which fail to exec here; a copy
+        # has none.
+        kwin = os.path.join(self.log_dir, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), kwin)
+        self.session = LoginSession(os.path.join(self.log_dir, "session"), PLASMA_ENV)
+        self.processes.extend(self.session.processes)
+        self.bus = self.session.session_bus
+        self.env = {"DBUS_SESSION_BUS_ADDRESS": self.bus.address}
+        width, height = PLASMA_SIZE
+        self.kwin = self.spawn("kwin", [kwin, "--virtual", "--xwayland", "--width", str(width), "--height",
+                                        str(height), "--no-lockscreen", "--socket", PLASMA_ENV["WAYLAND_DISPLAY"]],
+                               **self.session.env)
+
+        def xwayland_display():
+            line = run(["pgrep", "-a", "-P", str(self.kwin.pid), "Xwayland"], {}, check=False)
+            found = re.search(r"Xwayland (:\d+)", line)
+            return found and found.group(1)
+
+        wait_for_file(self.kwin.log_path, 30, "kwin_wayland and its XWayland", xwayland_display)
+        self.x = Connection(xwayland_display())
+        self.x.wait_for(self.x.wm_name, 15, "kwin's X window manager")
+        self.fake = FakeInput(build_fake_input(self.log_dir), self.session.env,
+                              os.path.join(self.log_dir, "fake-input.log"))
+        self.windows_lister = build_client(self.log_dir, "plasma_windows", "plasma-window-management")
+        # XWayland makes an X device of the seat's new pointer; events that come before it are lost.
+        self.x.wait_for(lambda: "xwayland-pointer" in " ".join(self.x.input_devices()), 10, "XWayland's pointer")
+        # The menus plasmashell draws for the meter's icon: it tells the meter when they open and close.
+        self.menu_events = self.spawn("menu-events", ["dbus-monitor", "--address", self.bus.address,
+                                                      "type='method_call',interface='com.canonical.dbusmenu',"
+                                                      "member='Event'"])
+        self.start_tray()
+
+    def hands(self):
+        return KWinHands(self.base_env(), self.fake, self)
+
+    # The help window opened again after a move comes back at its first place beside the dial,
+    # not where it was moved (kwin_x11 too): not yet understood.
+    help_reopens_where_moved = False
+
+    def move_across(self, hands, win, x):
+        # KWin on Wayland does not move an X window on a request with static gravity: the user's
+        # way, by its title bar.
+        (wx, wy), (w, _) = self.x.position(win), self.x.size(win)
+        title_bar = (self.x.property(win, "_NET_FRAME_EXTENTS") or [0, 0, 0, 0])[2]
+        hands.drag(wx + w // 2, wy - title_bar // 2, x - wx, 0)
+
+    def on_screen(self, win):
+        # KWin takes on an X window once XWayland has given it a surface; until then the pointer
+        # passes through it (a click there reaches nothing). Taken on, it is listed.
+        return any(title == self.x.title(win) for _, _, title in self.tasks(self.x.pid(win)))
+
+    def placed(self, win):
+        return super().placed(win) and self.on_screen(win)
+
+    def tasks(self, pid):
+        """A process's windows that Plasma's task manager is told of: [(pid, skips the taskbar, title)]."""
+        return [w for w in plasma_windows(self.windows_lister, self.session.env) if w[0] == pid]
+
+    def base_env(self):
+        env = super().base_env()
+        env.pop("QT_QPA_PLATFORM", None)
+        return env
+
+    def shell_env(self):
+        return {**self.session.env, **self.env}
+
+    def tray_command(self):
+        return ["plasmashell", "--no-respawn"]
+
+    def tray_env(self):
+        return self.shell_env()
+
+    def host_names(self):
+        reply = self.bus.call(self.base_env(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                              "org.freedesktop.DBus.ListNames")
+        return re.findall(r"'(org\.kde\.StatusNotifierHost-[^']*)'", reply)
+
+    def tray_ready(self):
+        # The host's name, and kded's watcher (loaded by plasmashell) knowing it: a meter started
+        # before the watcher is there takes the tray for an XEmbed one.
+        if not self.host_names():
+            return False
+        reply = self.bus.get(self.base_env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                             "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered", check=False)
+        return "true" in reply
+
+    def tray_gone(self):
+        return not self.host_names()
+
+    def tray_pids(self):
+        return {self.tray_process.pid} if self.tray_running() else set()
+
+    def stop(self):
+        if getattr(self, "fake", None):
+            self.fake.stop()
+        super().stop()
+        # plasmashell's KIO workers leave its process group: they are found by the session's
+        # runtime folder on their command line.
+        if getattr(self, "session", None):
+            for pid in run(["pgrep", "-f", self.session.runtime], {}, check=False).split():
+                try:
+                    os.kill(int(pid), 9)
+                except ProcessLookupError:
+                    pass
+
+    # ------------------------------------------------------------ what plasmashell shows
+
+    def screenshot(self, path):
+        spectacle_screenshot(path, self.shell_env())
+
+    def pixels(self, x, y, w, h):
+        """XWayland's root window holds no picture: the screen as KWin shows it."""
+        shot = os.path.join(self.log_dir, "screen.png")
+        self.screenshot(shot)
+        raw = subprocess.run(["convert", shot, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-depth", "8", "rgb:-"],
+                             capture_output=True, check=True).stdout
+        return [[tuple(raw[3 * (w * r + c):3 * (w * r + c) + 3]) for c in range(w)] for r in range(h)]
+
+    def screen_pixels(self, points):
+        colours = []
+        for x, y in points:
+            colours.append(self.pixels(x, y, 1, 1)[0][0])
+        return colours
+
+    def icon_in_panel(self):
+        """The middle of the only bright colours in the panel's right half, the meter's icon (the
+        panel and its other icons are greys, the clock's text dark)."""
+        width, height = PLASMA_SIZE
+        x0, y0 = width // 2, height - PLASMA_PANEL
+        rows = self.pixels(x0, y0, width - x0, PLASMA_PANEL)
+        bright = {(x, y) for y, row in enumerate(rows) for x, (r, g, b) in enumerate(row) if max(r, g, b) - min(r, g, b) > 80}
+        # The largest patch of them: a highlight line under an applet is bright too.
+        best = []
+        while bright:
+            patch, todo = [], [bright.pop()]
+            while todo:
+                x, y = todo.pop()
+                patch.append((x, y))
+                for n in [(x + dx, y + dy) for dx in (-2, -1, 0, 1, 2) for dy in (-2, -1, 0, 1, 2)]:
+                    if n in bright:
+                        bright.remove(n)
+                        todo.append(n)
+            best = max(best, patch, key=len)
+        if len(best) < 20:
+            return None
+        xs, ys = [s[0] for s in best], [s[1] for s in best]
+        return (x0 + (min(xs) + max(xs)) // 2, y0 + (min(ys) + max(ys)) // 2)
+
+    def sni_icon_point(self, meter):
+        """The icon where it stays: the tray lays its icons out again as items come (and as the
+        panel starts), and a click on the way lands on another."""
+        if meter.sni_item() is None:
+            return None
+        at = self.icon_in_panel()
+        return at if at is not None and self.icon_in_panel() == at else None
+
+    def host_menu_open(self, meter):
+        """Whether plasmashell's menu for the meter's icon is open: the last of the opened and closed
+        events it sent the meter for the menu's root."""
+        with open(self.menu_events.log_path, errors="replace") as log:
+            text = log.read()
+        state = None
+        for event in re.finditer(r"sender=(\S+) -> destination=(\S+) .*?member=Event\n\s+int32 0\n\s+string \"(\w+)\"",
+                                 text):
+            if self.bus.connection_pid(self.base_env(), event.group(2)) == meter.pid and \
+                    event.group(3) in ("opened", "closed"):
+                state = event.group(3)
+        if state != "opened":
+            return False
+        # It says so before the menu is on the screen, and a key pressed before then goes
+        # elsewhere: open once its light rows stand above the panel beside the icon (the
+        # wallpaper there is dark).
+        width, height = PLASMA_SIZE
+        row = self.pixels(width - 200, height - PLASMA_PANEL - 6, 100, 1)[0]
+        return all(min(pixel) > 200 for pixel in row)
+
+
+PLASMA_PANEL = 44  # the default panel's height
+
+
+class PlasmaWatcherOnly(Plasma):
+    """kwin_wayland with kded's status-notifier watcher and no plasmashell: the watcher claims a
+    host that is not there."""
+    name = "plasma-watcher-only"
+    tray = None
+    tray_stops = False
+
+    def start_tray(self):
+        self.bus.call(self.shell_env(), "org.kde.kded5", "/kded", "org.kde.kded5.loadModule", "statusnotifierwatcher")
+        self.x.wait_for(lambda: self.bus.has_owner(self.base_env(), "org.kde.StatusNotifierWatcher"), 15,
+                        "kded's status-notifier watcher")
+
+    def tray_running(self):
+        return False
+
+    def restore(self):
+        pass
+
+
+DESKTOPS += [Plasma, PlasmaWatcherOnly]

@@ -135,6 +135,8 @@ class Meter:
     def host_menu_window(self):
         """The menu a status-notifier host draws from the meter's exported one: a popup menu of
         the tray's processes (xfce4-panel runs its notification area in a process of its own)."""
+        if self.desktop.host_menu_open is not None:
+            return self.desktop.host_menu_open(self) or None
         pids = self.desktop.tray_pids()
         if not pids:
             return None
@@ -305,6 +307,8 @@ class Meter:
         """Where the host draws the meter's status-notifier icon: the middle of what differs from
         the panel's background away from its edges (its notification area holds nothing else,
         and the rest of the panel is bare)."""
+        if self.desktop.sni_icon_point is not None:
+            return self.desktop.sni_icon_point(self)
         if self.sni_item() is None:
             return None
         panel = self.tray_host_window()
@@ -328,7 +332,7 @@ class Meter:
 
     def dial_pixels(self):
         x, y = self.position()
-        return self.x.pixels(x, y, 100, 100)
+        return self.desktop.pixels(x, y, 100, 100)
 
     def needles_wrong(self, left, right):
         """What is wrong with the needles on the screen for levels left (black) and right

@@ -8,6 +8,7 @@ import time
 import zlib
 
 from Xlib import X, Xatom, display as xdisplay, error as xerror
+from Xlib.ext import xinput
 from Xlib.protocol import display as xprotocol, event as xevent
 
 from .processes import Process
@@ -214,6 +215,10 @@ class Connection:
     def pointer(self):
         at = self.root.query_pointer()
         return (at.root_x, at.root_y)
+
+    def input_devices(self):
+        """The names of the X server's input devices (XInput 2)."""
+        return [d.name for d in self.d.xinput_query_device(xinput.AllDevices).devices]
 
     def wm_name(self):
         """The running window manager's name, or None while none runs."""
