@@ -12,7 +12,6 @@ import pytest
 
 from harness.desktops import DESKTOPS
 from harness.meter import Meter
-from harness.pointer import Hands
 from harness.processes import Process
 from harness.sound import PulseAudio
 
@@ -120,7 +119,7 @@ def display(desktop):
 
 @pytest.fixture(scope="module")
 def hands(desktop):
-    return Hands(desktop.base_env())
+    return desktop.hands()
 
 
 @pytest.fixture(scope="module")

@@ -174,7 +174,7 @@ def test_kwin_minimised_from_the_tray(start_meter, display):
     meter.wait(lambda: meter.state() == "Normal", "normal")
 
 
-@pytest.mark.needs(monitors=1, tray=None)
+@pytest.mark.needs(monitors=1, tray=None, x_input=False)
 def test_weston_round_dial(start_meter, desktop, display, folder):
     """Under weston's XWayland, whose window manager composites every window's rectangle: the
     corners of the dial's window show the desktop."""

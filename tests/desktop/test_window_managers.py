@@ -4,6 +4,8 @@ show."""
 
 import pytest
 
+from harness.desktops import SNI, XEMBED
+
 
 def settings_place(meter):
     with open(meter.ini) as ini:
@@ -50,7 +52,7 @@ def close_help(meter, hands, help):
     meter.wait(lambda: meter.help_window() is None, "help closed")
 
 
-@pytest.mark.needs(x_input=True)
+@pytest.mark.needs(x_input=True, tray=(XEMBED, SNI))
 def test_help_window_leaves_and_comes_back_with_the_dial(meter, desktop, hands):
     """The help window, which has no taskbar entry of its own, leaves the screen with the dial and
     comes back with it."""
@@ -64,7 +66,7 @@ def test_help_window_leaves_and_comes_back_with_the_dial(meter, desktop, hands):
     close_help(meter, hands, help)
 
 
-@pytest.mark.needs(help_back_in_place=True, x_input=True)
+@pytest.mark.needs(help_back_in_place=True, x_input=True, tray=(XEMBED, SNI))
 def test_help_window_back_where_it_was(meter, desktop, hands):
     help, place = open_help(meter, desktop)
     for _ in range(2):
