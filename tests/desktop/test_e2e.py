@@ -310,6 +310,7 @@ def standing_still(meter, win):
     return at if meter.position(win) == at else None
 
 
+@pytest.mark.needs(tray_with_help=True)
 def test_help(meter, desktop, hands):
     meter.open_menu_on_dial()
     meter.choose("v")

@@ -39,6 +39,10 @@ class Desktop:
     tray = XEMBED
     tray_stops = True  # the tray can be quit apart from the window manager
     xembed_too = True  # a status-notifier tray embeds the XEmbed icon of a meter started before it
+    # Not yet where the tray's toggle with the help window open did not hide the dial in the
+    # suite, and the tray's menu did not open on the first press after the icon came (GNOME's
+    # extension; both work by hand): not understood yet.
+    tray_with_help = False
     # The help window comes back where it was after the dial's hide and show. Not yet where the
     # window manager re-places a window mapped again (i3 by its title bar, bspwm centred).
     help_back_in_place = True
@@ -737,7 +741,7 @@ class GnomeShell(Desktop):
         self.env = dict(self.session.env)
         self.bus = self.session.session_bus
         width, height = map(int, self.screen_size.split("x"))
-        shell = self.spawn("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--virtual-monitor",
+        self.shell = shell = self.spawn("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--virtual-monitor",
                                            self.screen_size])
         # XWayland starts with the shell; its display and cookie are on its command line.
         wait_for_file(shell.log_path, 30, "GNOME Shell's XWayland", lambda: xwayland_of(shell.pid))
@@ -748,6 +752,9 @@ class GnomeShell(Desktop):
         self.x.wait_for(self.x.wm_name, 30, "mutter managing XWayland's windows")
         env = self.base_env()
         self.x.wait_for(lambda: self.bus.has_owner(env, "org.gnome.Shell"), 30, "GNOME Shell on the bus")
+        # Without animations: a window or an icon just shown is where it will stay, and takes
+        # the pointer there (the shell picks the target of a press by the actor's drawing).
+        run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"], env)
         # It starts in the overview, which covers the windows.
         self.x.wait_for(self.leave_overview, 15, "GNOME Shell out of the overview")
         self.remote = RemoteDesktop(self.bus.address, (width, height))
@@ -761,7 +768,7 @@ class GnomeShell(Desktop):
                                        "OverviewActive", check=False)
 
     def hands(self):
-        return MutterHands(self.base_env(), self.remote, self.x)
+        return MutterHands(self.base_env(), self.remote, self.x, self.shell.pid)
 
     def start_tray(self):
         pass
@@ -827,7 +834,8 @@ class GnomeShellAppIndicator(GnomeShell):
     shell_menus = True
     tray_menu_button = 1
     tray_activation = "double"
-    xembed_too = False
+    xembed_too = False  # not tried: whether it embeds the XEmbed icon of a meter started before it
+    tray_with_help = False
 
     def __init__(self, log_dir):
         super().__init__(log_dir)

@@ -60,17 +60,35 @@ class MutterHands(Hands):
     """The user's pointer as the shell receives it; keys to X's clients through XTEST, to the
     shell's menus through the shell."""
 
-    def __init__(self, env, remote, x):
+    def __init__(self, env, remote, x, shell_pid):
         super().__init__(env)
         self.remote = remote
         self.x = x
+        self.shell_pid = shell_pid
 
     def move(self, x, y):
-        """The pointer to (x, y); over an X window, once XWayland has it there (a press sent
-        before would land where the pointer was). XWayland's pointer stays where it last was
-        over the shell's own (the top bar, the bare desktop): there the wait ends unmet."""
-        self.remote.move(x, y)
-        self.x.wait_for(lambda: self.x.pointer() == (x, y), 0.5)
+        """The pointer to (x, y); over an X window, once XWayland has it there: the shell sends
+        a window the pointer only once it shows the window (a press before lands on whatever
+        was under it, the desktop's own menu), and XWayland's pointer follows from there.
+        Over the shell's own (the top bar, the bare desktop) it stays where it last was, and
+        may be there already: by way of the next pixel, of which one move is news to XWayland."""
+        if not self.over_x_window(x, y):
+            self.remote.move(x, y)
+            return
+        for at in ((x + 1, y + 1), (x, y)):
+            self.remote.move(*at)
+            self.x.wait_for(lambda: self.x.pointer() == at, 5)
+
+    def over_x_window(self, x, y):
+        """Whether a client's window is at (x, y): one mutter manages, or a client's menu (not
+        mutter's own windows, such as its input-only guard window over the whole screen)."""
+        for win in self.x.root.query_tree().children:
+            if not self.x.viewable(win) or (self.x.property(win, "WM_STATE") is None and self.x.pid(win) is None):
+                continue
+            (wx, wy), (w, h) = self.x.position(win) or (0, 0), self.x.size(win) or (0, 0)
+            if wx <= x < wx + w and wy <= y < wy + h and self.x.pid(win) != self.shell_pid:
+                return True
+        return False
 
     def click(self, x, y, button=1):
         self.apart_from_last_click()
