@@ -39,10 +39,10 @@ class Desktop:
     tray = XEMBED
     tray_stops = True  # the tray can be quit apart from the window manager
     xembed_too = True  # a status-notifier tray embeds the XEmbed icon of a meter started before it
-    # Not yet where the tray's toggle with the help window open did not hide the dial in the
-    # suite, and the tray's menu did not open on the first press after the icon came (GNOME's
-    # extension; both work by hand): not understood yet.
-    tray_with_help = False
+    # Not yet where a double click on the icon with the help window open did not hide the dial
+    # in the suite (GNOME's extension; it does by hand, and the shell showed no pointer over the
+    # icon): not understood yet.
+    tray_with_help = True
     # The help window comes back where it was after the dial's hide and show. Not yet where the
     # window manager re-places a window mapped again (i3 by its title bar, bspwm centred).
     help_back_in_place = True
