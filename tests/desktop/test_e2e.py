@@ -73,7 +73,7 @@ def check_disc_shape(meter, desktop, display, hands):
     assert not meter_menu, "no meter menu from a click outside the disc"
 
 
-@pytest.mark.needs(x_pointer=False)
+@pytest.mark.needs(x_pointer=False, tray=(XEMBED, SNI, None))
 def test_round_on_the_screen(start_meter, desktop, display):
     """Where X's pointer cannot tell the disc from the desktop, the screen does: at its stored
     place, no frame, the corners of its window show the desktop."""
@@ -87,7 +87,7 @@ def test_round_on_the_screen(start_meter, desktop, display):
     assert desktop.background not in middle, f"the disc drawn: {middle}"
 
 
-@pytest.mark.needs(tiling=False)
+@pytest.mark.needs(tiling=False, tray=(XEMBED, SNI, None))
 def test_stay_on_top(meter):
     meter.open_menu_on_dial()
     meter.choose("n")
@@ -124,6 +124,7 @@ def test_tray_toggle(meter, hands):
     meter.wait(lambda: meter.state() == "Normal", "normal again")
 
 
+@pytest.mark.needs(tray=(XEMBED, SNI, None))
 def test_drag(meter):
     x0, y0 = meter.position()
     meter.drag_by(120, 60)
@@ -133,6 +134,7 @@ def test_drag(meter):
     meter.wait(lambda: meter.position() == (x0 + 80, y0 + 95), "moved again by (-40, 35)")
 
 
+@pytest.mark.needs(tray=(XEMBED, SNI, None))
 def test_exit_and_restart(start_meter):
     meter = start_meter()
     meter.drag_by(200, 100)
