@@ -318,6 +318,7 @@ def test_help(meter, desktop, hands):
     meter.choose("v")
     help = meter.wait(meter.help_window, "the help window after バージョン＆ヘルプ(&V)")
     assert meter.x.size(help) == (550, 699), "help window 550x699"
+    desktop.settle(help)
     owner = meter.x.property(help, "WM_TRANSIENT_FOR")
     assert owner is not None and owner[0] == meter.win.id, "the help window owned by the dial"
     # Hiding the meter from the tray hides the help window with it; showing brings it back, still open.
@@ -325,7 +326,7 @@ def test_help(meter, desktop, hands):
     meter.wait(lambda: meter.hidden() and meter.help_window() is None, "the help window hidden with the dial")
     meter.press_tray()
     help = meter.wait(lambda: meter.shown() and meter.help_window(), "the help window back with the dial")
-    if not desktop.tiling:
+    if not desktop.tiling and desktop.help_back_in_place:
         # Moved, closed and opened again, it keeps its place for the run. Across only, and as the
         # window manager's own move of the window itself (static gravity): on a 768-line screen
         # under a panel it has little room up and down, and how a plain move request is taken

@@ -43,6 +43,7 @@ def open_help(meter, desktop):
     meter.choose("v")
     help = meter.wait(meter.help_window, "the help window")
     place = meter.wait(lambda: meter.x.viewable(help) and meter.position(help), "the help window placed")
+    desktop.settle(help)
     skip = desktop.taskbar_states() & {"SKIP_TASKBAR"}
     meter.wait(lambda: skip <= meter.net_state(help), "the help window without a taskbar entry")
     return help, place
@@ -68,7 +69,7 @@ def test_help_window_leaves_and_comes_back_with_the_dial(meter, desktop, hands):
     close_help(meter, hands, help)
 
 
-@pytest.mark.needs(help_back_in_place=True, x_input=True, tray=(XEMBED, SNI), tray_with_help=True)
+@pytest.mark.needs(help_back_in_place=True, x_input=True, tray=(XEMBED, SNI))
 def test_help_window_back_where_it_was(meter, desktop, hands):
     help, place = open_help(meter, desktop)
     for _ in range(2):

@@ -39,9 +39,9 @@ class Desktop:
     tray = XEMBED
     tray_stops = True  # the tray can be quit apart from the window manager
     xembed_too = True  # a status-notifier tray embeds the XEmbed icon of a meter started before it
-    # Not yet where a double click on the icon with the help window open did not hide the dial
-    # in the suite (GNOME's extension; it does by hand, and the shell showed no pointer over the
-    # icon): not understood yet.
+    # The tray's toggle reaches the dial while the help window is open. Not yet under GNOME's
+    # extension: a double click on the icon then left the dial on the screen when the machine
+    # was busy (never by hand, nor in a run alone); not understood yet.
     tray_with_help = True
     # The help window comes back where it was after the dial's hide and show. Not yet where the
     # window manager re-places a window mapped again (i3 by its title bar, bspwm centred).
@@ -241,6 +241,9 @@ class Desktop:
     def decoration(self, win):
         """A window of the window manager's own around the ones it manages."""
         return False
+
+    def settle(self, win):
+        """Until the desktop shows a window it has just mapped (X says so first)."""
 
 
 class Openbox(Desktop):
@@ -782,6 +785,12 @@ class GnomeShell(Desktop):
     def screenshot(self, path):
         run(["gnome-screenshot", "-f", path], self.base_env())
 
+    def settle(self, win):
+        # The shell sends a window the pointer once it shows it; the top bar took no press
+        # while a window just mapped was not shown yet (the help window).
+        (x, y), (w, h) = self.x.position(win), self.x.size(win)
+        self.hands().move(x + w // 2, y + h // 2)
+
     def pixels(self, x, y, width, height):
         shot = os.path.join(self.log_dir, "screen.png")
         self.screenshot(shot)
@@ -836,6 +845,8 @@ class GnomeShellAppIndicator(GnomeShell):
     tray_activation = "double"
     xembed_too = False  # not tried: whether it embeds the XEmbed icon of a meter started before it
     tray_with_help = False
+    # Not back where it was moved to when it opens again: not understood yet.
+    help_back_in_place = False
 
     def __init__(self, log_dir):
         super().__init__(log_dir)

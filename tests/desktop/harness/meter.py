@@ -198,6 +198,9 @@ class Meter:
             # bash suite paused before every press on the icon). Not understood yet: time is
             # given here, and only here, until it is.
             time.sleep(DOUBLE_CLICK)
+        # A window of the meter's that was just mapped again is shown by now.
+        for win in self.other_windows():
+            self.desktop.settle(win)
         self.pressed_icon = self.tray_point()
         if button == 1 and self.desktop.tray_activation == "double":
             self.hands.double_click(*self.pressed_icon)
