@@ -739,6 +739,12 @@ class GnomeShell(Desktop):
         self.session = None
         self.remote = None
 
+    def base_env(self):
+        env = super().base_env()
+        if self.x is None:
+            env.pop("DISPLAY", None)  # the shell brings its own: the tests' must not reach it
+        return env
+
     def start(self):
         self.session = LoginSession(self.log_dir, {"XDG_SESSION_TYPE": "wayland", "LANG": "C.UTF-8"})
         self.env = dict(self.session.env)

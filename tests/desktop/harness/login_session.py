@@ -17,16 +17,17 @@ ACTIVATING_CONFIG = BUS_CONFIG.replace("<auth>EXTERNAL</auth>",
 class LoginSession:
     def __init__(self, folder, env):
         """Starts the buses; env is what the session's programs (and so the bus's services) get
-        besides the folders and buses."""
+        besides the folders and buses, and this process's environment without its displays."""
         self.folder = folder
         self.home = os.path.join(folder, "home")
         self.runtime = os.path.join(folder, "run")
         os.makedirs(self.home, exist_ok=True)
         os.makedirs(self.runtime, mode=0o700, exist_ok=True)
-        self.env = {**env, "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.env.update({**env, "HOME": self.home, "XDG_RUNTIME_DIR": self.runtime,
                     "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
                     "XDG_DATA_HOME": os.path.join(self.home, ".local", "share"),
-                    "XDG_CACHE_HOME": os.path.join(self.home, ".cache")}
+                    "XDG_CACHE_HOME": os.path.join(self.home, ".cache")})
         self.processes = []
         self.system_bus = self._bus("system-bus", BUS_CONFIG)
         self.env["DBUS_SYSTEM_BUS_ADDRESS"] = self.system_bus.address
@@ -39,7 +40,7 @@ class LoginSession:
         with open(config, "w") as out:
             out.write(config_text.format(socket=socket))
         process = Process(name, ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile"], self.folder,
-                          env={**os.environ, **self.env})
+                          env=self.env)
         self.processes.append(process)
         deadline = time.monotonic() + 10
         while not os.path.exists(socket):
