@@ -45,7 +45,7 @@ def root_menu_at(display, x, y):
     return any(display.viewable(w) and display.corner(w) == (x, y) for w in display.root.query_tree().children)
 
 
-@pytest.mark.needs(framed=False)
+@pytest.mark.needs(framed=False, x_pointer=True)
 def test_disc_shape(meter, desktop, display, hands):
     check_disc_shape(meter, desktop, display, hands)
 
@@ -72,7 +72,21 @@ def check_disc_shape(meter, desktop, display, hands):
     assert not meter_menu, "no meter menu from a click outside the disc"
 
 
-@pytest.mark.needs(tiling=False)
+@pytest.mark.needs(x_pointer=False, tray=(XEMBED, SNI, None))
+def test_round_on_the_screen(start_meter, desktop, display):
+    """Where X's pointer cannot tell the disc from the desktop, the screen does: at its stored
+    place, no frame, the corners of its window show the desktop."""
+    meter = start_meter(settings="[mainform]\ntop=250\nleft=400\n", place=(400, 250))
+    assert display.size(meter.win) == (100, 100)
+    assert desktop.borderless(meter.win), "no border or title bar"
+    x, y = meter.position()
+    corners = desktop.screen_pixels([(x + 2, y + 2), (x + 97, y + 2), (x + 2, y + 97), (x + 97, y + 97)])
+    middle = desktop.screen_pixels([(x + 50, y + 50), (x + 50, y + 3)])
+    assert corners == [desktop.background] * 4, f"the corners see-through: {corners}"
+    assert desktop.background not in middle, f"the disc drawn: {middle}"
+
+
+@pytest.mark.needs(tiling=False, tray=(XEMBED, SNI, None))
 def test_stay_on_top(meter):
     meter.open_menu_on_dial()
     meter.choose("n")
@@ -84,7 +98,7 @@ def test_stay_on_top(meter):
     assert "SKIP_TASKBAR" in meter.net_state(), "still no taskbar entry"
 
 
-@pytest.mark.needs(hides=MINIMISE)
+@pytest.mark.needs(hides=MINIMISE, tray_activation="click")
 def test_tray_toggle(meter, hands):
     # Only the left button toggles: a middle click, and a right click whose menu is left without
     # choosing an item, leave the meter as it was.
@@ -109,6 +123,7 @@ def test_tray_toggle(meter, hands):
     meter.wait(lambda: meter.state() == "Normal", "normal again")
 
 
+@pytest.mark.needs(tray=(XEMBED, SNI, None))
 def test_drag(meter):
     x0, y0 = meter.position()
     meter.drag_by(120, 60)
@@ -118,6 +133,7 @@ def test_drag(meter):
     meter.wait(lambda: meter.position() == (x0 + 80, y0 + 95), "moved again by (-40, 35)")
 
 
+@pytest.mark.needs(tray=(XEMBED, SNI, None))
 def test_exit_and_restart(start_meter):
     meter = start_meter()
     meter.drag_by(200, 100)
@@ -150,7 +166,7 @@ def test_no_sound_server(start_meter, folder):
     assert not meter.other_windows(), "no message box"
 
 
-@pytest.mark.needs(tiling=False)
+@pytest.mark.needs(tiling=False, x_pointer=True)
 def test_scaled_display(start_meter, display, hands):
     meter = start_meter(env={"QT_SCALE_FACTOR": "1.5", "QT_ENABLE_HIGHDPI_SCALING": "1"})
     x, y = meter.position()
@@ -181,8 +197,7 @@ def test_settings_write_failure(start_meter, hands):
 
 @pytest.mark.needs(tray_stops=True)
 def test_tray_comes_back(meter, desktop):
-    desktop.tray_process.stop()
-    desktop.processes.remove(desktop.tray_process)
+    desktop.stop_tray()
     desktop.start_tray()
     meter.x.wait_for(meter.tray_icon_point, 5, "the tray icon back in the new tray")
 
@@ -207,6 +222,17 @@ def test_no_tray_no_hiding(meter, desktop, display, hands):
     meter.open_menu_on_tray()
     meter.choose("s")
     meter.wait(lambda: meter.state() == "Normal", "normal after 表示(&S)")
+
+
+@pytest.mark.needs(tray=None)
+def test_no_tray_hide_greyed(meter, display, hands):
+    """On a desktop with no tray at all the hide item is greyed: its key leaves the dial."""
+    meter.open_menu_on_dial()
+    hands.key("h")
+    # Nothing to wait for: the window must simply stay.
+    time.sleep(1)
+    assert meter.shown() and display.viewable(meter.win), "still shown after 'h' with no tray"
+    meter.close_menu()
 
 
 def hide_from(meter, where):
@@ -285,11 +311,13 @@ def standing_still(meter, win):
     return at if meter.position(win) == at else None
 
 
+@pytest.mark.needs(tray_with_help=True)
 def test_help(meter, desktop, hands):
     meter.open_menu_on_dial()
     meter.choose("v")
     help = meter.wait(meter.help_window, "the help window after バージョン＆ヘルプ(&V)")
     assert meter.x.size(help) == (550, 699), "help window 550x699"
+    desktop.settle(help)
     owner = meter.x.property(help, "WM_TRANSIENT_FOR")
     assert owner is not None and owner[0] == meter.win.id, "the help window owned by the dial"
     # Hiding the meter from the tray hides the help window with it; showing brings it back, still open.
@@ -297,7 +325,7 @@ def test_help(meter, desktop, hands):
     meter.wait(lambda: meter.hidden() and meter.help_window() is None, "the help window hidden with the dial")
     meter.press_tray()
     help = meter.wait(lambda: meter.shown() and meter.help_window(), "the help window back with the dial")
-    if not desktop.tiling and desktop.help_reopens_where_moved:
+    if not desktop.tiling and desktop.help_back_in_place and desktop.help_reopens_where_moved:
         # Moved, closed and opened again, it keeps its place for the run. Across only: on a
         # 768-line screen under a panel it has little room up and down.
         place = meter.wait(lambda: standing_still(meter, help), "the help window standing still")
@@ -380,13 +408,13 @@ def test_sni_menu(meter, display):
     pictures = sni_pictures(meter)
     assert pictures[1] != pictures[4], "the hide item shows the arrow, not the door of the exit item"
     meter.choose("h")
-    meter.wait(lambda: meter.state() == "Iconic", "iconic after 非表示(&H) from the panel's menu")
+    meter.wait(lambda: meter.hidden(), "iconic after 非表示(&H) from the panel's menu")
     # Rewritten as the panel opens it: 表示(&S) now, with the exit item's door.
     meter.open_menu_on_tray()
     pictures = sni_pictures(meter)
     assert pictures[1] == pictures[4], "the show item has the exit item's door"
     meter.choose("s")
-    meter.wait(lambda: meter.state() == "Normal", "normal after 表示(&S) from the panel's menu")
+    meter.wait(lambda: meter.shown(), "normal after 表示(&S) from the panel's menu")
     meter.open_menu_on_tray()
     meter.choose("n")
     meter.wait(lambda: "ABOVE" in meter.net_state(), "top-most after 常に前面表示ON(&N) from the panel's menu")
@@ -396,7 +424,7 @@ def test_sni_menu(meter, display):
 
 
 # Where the watcher outlives the panel (kded's), a meter started then is an item of it.
-@pytest.mark.needs(tray=SNI, watcher_stays=False)
+@pytest.mark.needs(tray=SNI, watcher_stays=False, xembed_too=True)
 def test_xembed_in_panel_started_later(start_meter, desktop, display):
     """A panel started after the meter embeds its icon (XEmbed); the icon's menu is the meter's own."""
     desktop.stop_tray()
@@ -407,14 +435,14 @@ def test_xembed_in_panel_started_later(start_meter, desktop, display):
     meter.open_menu_on_tray()
     assert meter.own_menu_window() and not meter.host_menu_window(), "the meter's own menu, not the panel's"
     meter.choose("h")
-    meter.wait(lambda: meter.state() == "Iconic", "iconic after 非表示(&H)")
+    meter.wait(lambda: meter.hidden(), "iconic after 非表示(&H)")
     meter.open_menu_on_tray()
     meter.choose("s")
-    meter.wait(lambda: meter.state() == "Normal", "normal after 表示(&S)")
+    meter.wait(lambda: meter.shown(), "normal after 表示(&S)")
     meter.press_tray()
-    meter.wait(lambda: meter.state() == "Iconic", "iconic after a left press on the embedded icon")
+    meter.wait(lambda: meter.hidden(), "iconic after a left press on the embedded icon")
     meter.press_tray()
-    meter.wait(lambda: meter.state() == "Normal", "normal after the next press")
+    meter.wait(lambda: meter.shown(), "normal after the next press")
 
 
 @pytest.mark.needs(hides=WITHDRAW)

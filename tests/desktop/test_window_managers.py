@@ -2,6 +2,8 @@
 desktop: its type and frame, its place across restarts, and the help window through hide and
 show."""
 
+import time
+
 import pytest
 
 from harness.desktops import SNI, XEMBED
@@ -42,6 +44,7 @@ def open_help(meter, desktop):
     help = meter.wait(meter.help_window, "the help window")
     place = meter.wait(lambda: meter.x.viewable(help) and desktop.on_screen(help) and meter.position(help),
                        "the help window placed")
+    desktop.settle(help)
     skip = desktop.taskbar_states() & {"SKIP_TASKBAR"}
     meter.wait(lambda: skip <= meter.net_state(help), "the help window without a taskbar entry")
     return help, place
@@ -53,7 +56,7 @@ def close_help(meter, hands, help):
     meter.wait(lambda: meter.help_window() is None, "help closed")
 
 
-@pytest.mark.needs(x_input=True, tray=(XEMBED, SNI))
+@pytest.mark.needs(x_input=True, tray=(XEMBED, SNI), tray_with_help=True)
 def test_help_window_leaves_and_comes_back_with_the_dial(meter, desktop, hands):
     """The help window, which has no taskbar entry of its own, leaves the screen with the dial and
     comes back with it."""
@@ -93,3 +96,22 @@ def test_no_task_manager_button(meter, desktop, hands):
     entries = [title for _, skips, title in desktop.tasks(meter.pid) if not skips]
     assert not entries, f"task manager buttons for {entries}"
     close_help(meter, hands, help)
+
+
+# Well above what an exit takes here (some 20 ms from the dial's going to the process's end, under
+# load too) and well below the second and more it took when something in the teardown waited on
+# a timeout.
+EXIT_BOUND = 0.5
+
+
+@pytest.mark.needs(x_input=True)
+def test_exit_ends_the_process_at_once(meter, display):
+    """Ended from the dial's menu, the program is gone soon after its dial: nothing in its
+    teardown waits on another program or a timeout."""
+    meter.open_menu_on_dial()
+    meter.hands.key("x")
+    display.wait_for(lambda: not meter.x.viewable(meter.win), 5, "the dial gone after VUメーターの終了(&X)")
+    gone = time.monotonic()
+    meter.wait_exit(10, "the program ended after VUメーターの終了(&X)")
+    took = time.monotonic() - gone
+    assert took < EXIT_BOUND, f"the process ended {took:.2f} s after its dial"

@@ -84,6 +84,7 @@ WindowState QtForm::windowState() const {
 }
 
 void QtForm::setWindowState(WindowState state) {
+    const bool wasWithdrawn = withdrawn_;
     if (withdrawn_) {
         if (state == WindowState::Minimized) return;
         withdrawn_ = false;
@@ -105,6 +106,9 @@ void QtForm::setWindowState(WindowState state) {
     // native window anew (stay on top on and off).
     if (hiddenAt) placement_.mapping(*hiddenAt);
     hiddenAt_.reset();
+    // GNOME Shell (mutter 43) maps a window it had withdrawn without the skip states written
+    // on it before the map, and gives it a taskbar entry: asked for again, now that it is mapped.
+    if (wasWithdrawn) setSkipTaskbar(*widget_, isToolWindow());
     bringOwnedBack();
 }
 

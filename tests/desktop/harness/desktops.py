@@ -16,6 +16,7 @@ from .bus import SessionBus
 from .i3ipc import Ipc
 from .kwin import FakeInput, KWinHands, build_client, build_fake_input, plasma_windows, spectacle_screenshot
 from .login_session import LoginSession
+from .mutter import MutterHands, RemoteDesktop
 from .pointer import Hands
 from .processes import Process, run
 from .x11 import Connection, Xvfb
@@ -38,6 +39,11 @@ class Desktop:
     # The tray: how a meter started after it shows its icon.
     tray = XEMBED
     tray_stops = True  # the tray can be quit apart from the window manager
+    xembed_too = True  # a status-notifier tray embeds the XEmbed icon of a meter started before it
+    # The tray's toggle reaches the dial while the help window is open. Not yet under GNOME's
+    # extension: a double click on the icon then left the dial on the screen when the machine
+    # was busy (never by hand, nor in a run alone); not understood yet.
+    tray_with_help = True
     # The help window comes back where it was after the dial's hide and show. Not yet where the
     # window manager re-places a window mapped again (i3 by its title bar, bspwm centred).
     help_back_in_place = True
@@ -46,6 +52,15 @@ class Desktop:
     # Pointer and keyboard reach the meter (XTEST); where not, it is driven through the menu it
     # exports to the tray.
     x_input = True
+    # How the tray takes the user's gestures on the icon: the button that opens its menu, and
+    # what toggles the dial ("click": one left press; "double": a double click).
+    tray_menu_button = 3
+    tray_activation = "click"
+    # X's pointer follows the user's over the whole screen (XWayland's stops where the
+    # compositor's own surfaces begin).
+    x_pointer = True
+    # The tray's menus are the desktop's own drawing, not X windows (their items chosen by position).
+    shell_menus = False
     # A sound server plays the tests' tone to the meter.
     sound = True
     # The screen, and the monitors on it: one, or two side by side as RandR monitors (Qt makes a
@@ -68,10 +83,6 @@ class Desktop:
     @classmethod
     def missing(cls):
         return [c for c in cls.commands if shutil.which(c) is None]
-
-    def hands(self):
-        """The user's pointer and keys on this desktop."""
-        return Hands(self.base_env())
 
     # A status-notifier host that draws the meter's menu and icon where X does not see them says
     # where the icon is, sni_icon_point(meter), and whether the menu is open, host_menu_open(meter).
@@ -200,6 +211,10 @@ class Desktop:
         """The colours (r, g, b) on the screen at these points, as the user sees them."""
         return [self.x.pixels(x, y, 1, 1)[0][0] for x, y in points]
 
+    def hands(self):
+        """The user's pointer and keyboard as this desktop receives them."""
+        return Hands(self.base_env())
+
     # ------------------------------------------------------------ what it does with windows
 
     def supports(self, atom):
@@ -244,6 +259,9 @@ class Desktop:
     def decoration(self, win):
         """A window of the window manager's own around the ones it manages."""
         return False
+
+    def settle(self, win):
+        """Until the desktop shows a window it has just mapped (X says so first)."""
 
 
 class Openbox(Desktop):
@@ -932,3 +950,220 @@ class PlasmaWatcherOnly(Plasma):
 
 
 DESKTOPS += [Plasma, PlasmaWatcherOnly]
+
+
+# ---------------------------------------------------------------- GNOME Shell
+
+APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
+
+
+class GnomeShell(Desktop):
+    """GNOME Shell on Wayland, headless on a virtual monitor, in a login session of its own (a
+    session bus that starts services, a stand-in system bus); the meter under its XWayland, with
+    mutter as the X window manager. No tray (GNOME has none of its own): the hide item is greyed.
+    Pointer and keys come through mutter's remote-desktop interface, which the shell shows as a
+    screen-sharing indicator in the top bar; X's root window holds no pixels (rootless XWayland):
+    the screen is read from the shell's screenshots."""
+    name = "gnome"
+    # It minimises no utility window: the meter withdraws the dial when no minimising came.
+    hides = WITHDRAW
+    tray = None
+    tray_stops = False
+    x_pointer = False
+    background = (0x02, 0x3C, 0x88)  # its default plain blue, the wallpaper not being loadable here
+    screen_size = "1280x800"
+    composites = True
+    commands = ("gnome-shell", "gnome-extensions", "gnome-screenshot", "Xwayland", "convert")
+
+    def __init__(self, log_dir):
+        super().__init__(log_dir)
+        self.session = None
+        self.remote = None
+
+    def base_env(self):
+        env = super().base_env()
+        if self.x is None:
+            env.pop("DISPLAY", None)  # the shell brings its own: the tests' must not reach it
+        return env
+
+    def start(self):
+        self.session = LoginSession(self.log_dir, {"XDG_SESSION_TYPE": "wayland", "LANG": "C.UTF-8"})
+        self.env = dict(self.session.env)
+        self.bus = self.session.session_bus
+        width, height = map(int, self.screen_size.split("x"))
+        self.shell = shell = self.spawn("gnome-shell", ["gnome-shell", "--headless", "--wayland", "--virtual-monitor",
+                                           self.screen_size])
+        # XWayland starts with the shell; its display and cookie are on its command line.
+        wait_for_file(shell.log_path, 30, "GNOME Shell's XWayland", lambda: xwayland_of(shell.pid))
+        display, auth = xwayland_of(shell.pid)
+        self.env["XAUTHORITY"] = auth
+        run(["xhost", f"+si:localuser:{pwd.getpwuid(os.getuid()).pw_name}"], {**self.base_env(), "DISPLAY": display})
+        self.x = Connection(display)
+        self.x.wait_for(self.x.wm_name, 30, "mutter managing XWayland's windows")
+        env = self.base_env()
+        self.x.wait_for(lambda: self.bus.has_owner(env, "org.gnome.Shell"), 30, "GNOME Shell on the bus")
+        # Without animations: a window or an icon just shown is where it will stay, and takes
+        # the pointer there (the shell picks the target of a press by the actor's drawing).
+        run(["gsettings", "set", "org.gnome.desktop.interface", "enable-animations", "false"], env)
+        # It starts in the overview, which covers the windows.
+        self.x.wait_for(self.leave_overview, 15, "GNOME Shell out of the overview")
+        self.remote = RemoteDesktop(self.bus.address, (width, height))
+        self.start_tray()
+
+    def leave_overview(self):
+        env = self.base_env()
+        self.bus.call(env, "org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Set",
+                      "org.gnome.Shell", "OverviewActive", "<false>", check=False)
+        return "false" in self.bus.get(env, "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell",
+                                       "OverviewActive", check=False)
+
+    def hands(self):
+        return MutterHands(self.base_env(), self.remote, self.x, self.shell.pid)
+
+    def start_tray(self):
+        pass
+
+    def tray_pids(self):
+        return set()
+
+    def restore(self):
+        pass
+
+    def screenshot(self, path):
+        run(["gnome-screenshot", "-f", path], self.base_env())
+
+    def settle(self, win):
+        # The shell sends a window the pointer once it shows it; the top bar took no press
+        # while a window just mapped was not shown yet (the help window).
+        (x, y), (w, h) = self.x.position(win), self.x.size(win)
+        self.hands().move(x + w // 2, y + h // 2)
+
+    def pixels(self, x, y, width, height):
+        shot = os.path.join(self.log_dir, "screen.png")
+        self.screenshot(shot)
+        raw = subprocess.run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8", "rgb:-"],
+                             check=True, capture_output=True, timeout=30).stdout
+        return [[tuple(raw[(row * width + col) * 3:(row * width + col) * 3 + 3]) for col in range(width)]
+                for row in range(height)]
+
+    def screen_pixels(self, points):
+        return [self.pixels(x, y, 1, 1)[0][0] for x, y in points]
+
+    def borderless(self, win):
+        # mutter frames no undecorated window: it stays a child of the root.
+        frame = self.x.parent(win)
+        extents = self.x.property(win, "_NET_FRAME_EXTENTS")
+        return (frame == self.x.root or self.x.size(frame) == self.x.size(win)) and not (extents and any(extents))
+
+    def stop(self):
+        if self.remote:
+            self.remote.close()
+        super().stop()
+        if self.session:
+            self.session.stop()
+
+
+def xwayland_of(pid):
+    """The display and cookie file of the shell's XWayland, once it runs: (":N", path)."""
+    children = run(["pgrep", "-P", str(pid), "Xwayland"], {}, check=False).split()
+    for child in children:
+        try:
+            with open(f"/proc/{child}/cmdline", "rb") as f:
+                argv = f.read().decode(errors="replace").split("\0")
+        except FileNotFoundError:
+            continue
+        display = next((a for a in argv if re.fullmatch(r":\d+", a)), None)
+        if display and "-auth" in argv:
+            return display, argv[argv.index("-auth") + 1]
+    return None
+
+
+class GnomeShellAppIndicator(GnomeShell):
+    """GNOME Shell with the AppIndicator extension, enabled while the shell runs: its watcher
+    and host take status-notifier items into the top bar, and draw their menus in the shell
+    (no X windows; their items are not reached by accelerator keys but by the arrows). One
+    left click on the icon opens the menu there, a double click is the item's Activate.
+    Disabling the extension takes the tray away."""
+    name = "gnome-appindicator"
+    tray = SNI
+    tray_stops = True
+    shell_menus = True
+    tray_menu_button = 1
+    tray_activation = "double"
+    xembed_too = False  # not tried: whether it embeds the XEmbed icon of a meter started before it
+    tray_with_help = False
+    # Not back where it was moved to when it opens again: not understood yet.
+    help_back_in_place = False
+
+    def __init__(self, log_dir):
+        super().__init__(log_dir)
+        self.tray_on = False
+        self.bare_bar = None
+
+    def extension(self, action):
+        run(["gnome-extensions", action, APPINDICATOR], self.base_env())
+
+    def watcher_says_host(self):
+        reply = self.bus.get(self.base_env(), "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                             "org.kde.StatusNotifierWatcher", "IsStatusNotifierHostRegistered", check=False)
+        return "true" in reply
+
+    def start_tray(self):
+        self.extension("enable")
+        self.tray_on = True
+        self.x.wait_for(self.watcher_says_host, 15, "the AppIndicator extension's watcher and host")
+        if self.bare_bar is None:
+            # The top bar as it is before any icon: an icon is where it differs (the bar's
+            # right side grows leftwards, the clock in the middle changes by the minute). Taken
+            # once the screen-sharing indicator has come in and stands still: nothing says when
+            # its animation is done.
+            self.bare_bar = self.x.wait_for(self.still_bar, 10, "the top bar standing still")
+
+    def stop_tray(self):
+        self.extension("disable")
+        self.tray_on = False
+        self.x.wait_for(lambda: not self.bus.has_owner(self.base_env(), "org.kde.StatusNotifierWatcher"), 10,
+                        "the AppIndicator extension's watcher gone")
+
+    def tray_running(self):
+        return self.tray_on
+
+    def restore(self):
+        if not self.tray_on:
+            self.start_tray()
+
+    def still_bar(self):
+        bar = self.top_bar()
+        time.sleep(0.3)  # stillness is a matter of time
+        return bar if self.top_bar() == bar else None
+
+    def top_bar(self):
+        width = int(self.screen_size.split("x")[0])
+        return self.pixels(width // 2 + 80, 0, width // 2 - 80, TOP_BAR)
+
+    def icon_point(self):
+        """The middle of what the top bar shows right of the clock that it did not show bare."""
+        bar = self.top_bar()
+        columns = [col for col in range(len(bar[0]))
+                   if any(bar[row][col] != self.bare_bar[row][col] for row in range(4, TOP_BAR - 4))]
+        if not columns:
+            return None
+        # Only the icons' first: the others moved leftwards with it.
+        first, last = columns[0], columns[0]
+        while last + 1 in columns:
+            last += 1
+        rows = [row for row in range(TOP_BAR) if any(bar[row][c] != self.bare_bar[row][c] for c in range(first, last + 1))]
+        offset = int(self.screen_size.split("x")[0]) // 2 + 80
+        return (offset + (first + last) // 2, (rows[0] + rows[-1]) // 2)
+
+    def shell_menu_open(self, point):
+        """A menu of the shell's under the icon at point: its dark grey panel below the top bar
+        where the desktop's blue was."""
+        x, y = point
+        colours = self.screen_pixels([(x, TOP_BAR + 14), (x, TOP_BAR + 20)])
+        return all(abs(r - g) < 12 and abs(g - b) < 12 and r < 90 for r, g, b in colours)
+
+
+TOP_BAR = 32
+
+DESKTOPS += [GnomeShell, GnomeShellAppIndicator]

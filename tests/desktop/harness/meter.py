@@ -137,6 +137,9 @@ class Meter:
         the tray's processes (xfce4-panel runs its notification area in a process of its own)."""
         if self.desktop.host_menu_open is not None:
             return self.desktop.host_menu_open(self) or None
+        if self.desktop.shell_menus:
+            point = getattr(self, "pressed_icon", None)
+            return point if point and self.desktop.shell_menu_open(point) else None
         pids = self.desktop.tray_pids()
         if not pids:
             return None
@@ -206,20 +209,40 @@ class Meter:
             # bash suite paused before every press on the icon). Not understood yet: time is
             # given here, and only here, until it is.
             time.sleep(DOUBLE_CLICK)
-        self.hands.click(*self.tray_point(), button)
+        # A window of the meter's that was just mapped again is shown by now.
+        for win in self.other_windows():
+            self.desktop.settle(win)
+        self.pressed_icon = self.tray_point()
+        if button == 1 and self.desktop.tray_activation == "double":
+            self.hands.double_click(*self.pressed_icon)
+        else:
+            self.hands.click(*self.pressed_icon, button)
 
     def open_menu_on_tray(self):
-        self.press_tray(3)
+        if self.desktop.tray_menu_button == 3:
+            self.press_tray(3)
+        else:
+            self.pressed_icon = self.tray_point()
+            self.hands.click(*self.pressed_icon, self.desktop.tray_menu_button)
         self.x.wait_for(self.menu_open, 5, "a menu after a right click on the tray icon")
 
     def choose(self, key):
         """Chooses the open menu's item by its accelerator key; waits for the menu to close."""
-        self.hands.key(key)
+        if self.desktop.shell_menus and self.host_menu_window():
+            # The shell's menus know no accelerators: down to the item, as many rows as it is
+            # from the top.
+            labels = [label for _, label in self.exported_menu()]
+            row = next(i for i, label in enumerate(labels) if f"(_{key.upper()})" in label)
+            for _ in range(row + 1):
+                self.hands.shell_key("Down")
+            self.hands.shell_key("Return")
+        else:
+            self.hands.key(key)
         self.x.wait_for(lambda: not self.menu_open(), 5, f"the menu closed after '{key}'")
 
     def close_menu(self):
         if self.menu_open():
-            self.hands.key("Escape")
+            (self.hands.shell_key if self.host_menu_window() else self.hands.key)("Escape")
             self.x.wait_for(lambda: not self.menu_open(), 5, "the menu closed after Escape")
 
     def move_to(self, x, y):
@@ -245,7 +268,8 @@ class Meter:
         reply = bus.get(env, "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
                         "RegisteredStatusNotifierItems", check=False)
         for item in re.findall(r"'([^']*)'", reply):
-            service, _, path = item.partition("/")
+            # "service/path", or GNOME's extension's "service@/path"
+            service, _, path = item.replace("@/", "/", 1).partition("/")
             if bus.connection_pid(env, service) == self.pid:
                 return (service, "/" + path if path else "/StatusNotifierItem")
         return None
@@ -311,6 +335,8 @@ class Meter:
             return self.desktop.sni_icon_point(self)
         if self.sni_item() is None:
             return None
+        if self.desktop.shell_menus:
+            return self.desktop.icon_point()
         panel = self.tray_host_window()
         if panel is None:
             return None

@@ -43,6 +43,10 @@ class Hands:
     def key(self, name):
         self.xdotool("key", name)
 
+    def shell_key(self, name):
+        """A key to the desktop's own menus (a tray's, where the desktop draws them itself)."""
+        self.key(name)
+
     def activate(self, win):
         run(["xdotool", "windowactivate", "--sync", str(win.id)], self.env, check=False)
 
