@@ -1,5 +1,6 @@
 # Settings files of every kind, and where the rules put the dial for each: the cases of the Linux
-# and the Windows fault tests (scripts/test-faults, scripts/faults-windows). Sourced; then
+# fault tests (scripts/test-faults; the Windows tests hold the same cases in tests/desktop/test_windows.py,
+# without the Linux-only ones). Sourced; then
 #   settings_cases_for linux|windows WIDTH HEIGHT   fills settings_cases for one monitor of that size
 #   write_settings_case TEXT EOL FILE               writes a case's file (nothing for "-")
 #

@@ -223,9 +223,10 @@ class WindowsMeter:
         self.win = self.x.wait_for(self.find_window, timeout)
         if not self.win:
             return False
-        # The window manager gives the new dial the focus and Wine takes it: an activation that came
-        # later would close a menu opened before it. Not every start gets one.
-        self.x.wait_for(self.active, 3)
+        # The icon the meter adds maps Wine's tray window, which the window manager focuses (the
+        # dial takes no input focus from it): an activation that came later would close a menu
+        # opened before it. Where the focus goes elsewhere, the menu's clicks are tried again.
+        self.x.wait_for(self.focus_settled, 3)
         return True
 
     def start(self):
@@ -247,9 +248,10 @@ class WindowsMeter:
                 return win
         return None
 
-    def active(self):
+    def focus_settled(self):
         value = self.x.property(self.x.root, "_NET_ACTIVE_WINDOW")
-        return value is not None and len(value) and self.win is not None and value[0] == self.win.id
+        tray = self.wine.tray_window()
+        return tray is not None and value is not None and len(value) and value[0] in (tray.id, self.win.id)
 
     def running(self):
         return self.process is not None and self.process.running()
