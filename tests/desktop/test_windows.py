@@ -144,6 +144,7 @@ def start_meter(request, wine, hands, exe_folder):
     none when None) and starts the meter there. Each is ended after the test (a stand-in holding one
     inside its tick lets it go first)."""
     meters = []
+    request.node.meters = meters  # a failure keeps their settings files and the stand-in's log
 
     def start(text=None, folder=exe_folder):
         meter = WindowsMeter(wine, hands, folder)
@@ -234,7 +235,13 @@ def shape_is_disc(x, meter, wine):
     desktop = wine.desktop.screen_pixels([(left - 5, top - 5)])[0]
     corners = [(5, 5), (94, 5), (5, 94), (94, 94)]
     rims = [(50, 3), (3, 50), (97, 50), (50, 97)]
-    shown = wine.desktop.screen_pixels([(left + dx, top + dy) for dx, dy in corners + rims])
+    shown = []
+
+    def painted():
+        # Wine paints the window a moment after it maps it: nothing announces that on the screen.
+        shown[:] = wine.desktop.screen_pixels([(left + dx, top + dy) for dx, dy in corners + rims])
+        return all(colour != desktop for colour in shown[4:])
+    x.wait_for(painted, 5)
     assert [c for c, colour in zip(corners, shown[:4]) if colour != desktop] == [], "a corner shows the window"
     assert [r for r, colour in zip(rims, shown[4:]) if colour == desktop] == [], "the rim shows the desktop"
 
@@ -614,8 +621,8 @@ def test_settings_file(text, expected, start_meter, as_mapped):
     meter = start_meter(text)
     meter.wait(lambda: meter.position() == expected, 2, f"at {expected}, at {meter.position()}")
     move_meter(meter, MOVED)
-    meter.stop()
-    assert meter.process.popen.returncode is not None
+    meter.exit()
+    assert meter.process.wait(10) is not None, "the meter did not end within 10 s of its exit from the menu"
     assert written_at(meter, MOVED), f"not a file the next start reads: {ini_lines(meter)[:4]}"
     again = start_meter()
     again.wait(lambda: again.position() == MOVED, 2, f"the next start at {MOVED}, at {again.position()}")
@@ -701,12 +708,19 @@ def close_help(meter, help_window, hands, x):
 
 
 @pytest.mark.parametrize("scale", SCALES, indirect=True)
-def test_help_window_grows_with_the_scale_inside_the_work_area(scale, start_meter, hands, x):
+def test_help_window_inside_the_work_area(scale, start_meter, hands, x):
+    """From 150 % on its scaled size is taller than the screen: it is fitted onto the work area."""
     meter, help_window = open_help(start_meter, x)
     left, top, width, height = frame_box(x, help_window)
     area = x.property(x.root, "_NET_WORKAREA")[:4]
     assert area[0] <= left and area[1] <= top and left + width <= area[0] + area[2] and top + height <= area[1] + area[3], \
         f"the help window with its frame {width}x{height}+{left}+{top}, the work area {area[2]}x{area[3]}+{area[0]}+{area[1]}"
+    close_help(meter, help_window, hands, x)
+
+
+@pytest.mark.parametrize("scale", SCALES, indirect=True)
+def test_help_window_grows_with_the_scale(scale, start_meter, hands, x):
+    meter, help_window = open_help(start_meter, x)
     client = x.size(help_window)
     assert client[0] == HELP_WIDTHS[scale], f"the help window is {client}"
     if scale == 96:

@@ -215,6 +215,15 @@ class WindowsMeter:
         self.win = None
         self.input_retries = 0
 
+    @property
+    def pid(self):
+        return self.process.pid if self.process else None
+
+    @property
+    def trace_path(self):
+        """What a failed test keeps besides the settings file: the stand-in's log of its calls."""
+        return os.path.join(self.folder, "core-audio.log")
+
     def launch(self, timeout):
         WindowsMeter.count += 1
         # Its output goes to the logs, not into its folder, which holds only what it writes itself.
