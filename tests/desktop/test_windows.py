@@ -262,7 +262,7 @@ def move_meter(meter, place):
     up back where it thinks it is: the move is made again then, up to three times."""
     for attempt in range(3):
         if attempt:
-            meter.input_retries += 1
+            meter.retried("a move of the dial")
         meter.hands.xdotool("windowmove", meter.win.id, *place)
         if meter.x.wait_for(lambda: meter.position() == place, 2, watch=[meter.win]):
             return

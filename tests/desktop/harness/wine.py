@@ -304,7 +304,7 @@ class WindowsMeter:
         x, y = self.position()
         for attempt in range(3):
             if attempt:
-                self.input_retries += 1
+                self.retried("a right click on the dial")
             self.hands.click(x + 50, y + 50, 3)
             if self.x.wait_for(self.menu_window, 2):
                 return
@@ -316,9 +316,15 @@ class WindowsMeter:
         self.hands.key(key)
         if self.x.wait_for(lambda: not self.menu_window(), 2):
             return
-        self.input_retries += 1
+        self.retried(f"the key '{key}' in the menu")
         self.hands.key(key)
         self.x.wait_for(lambda: not self.menu_window(), 5, f"the menu closed after '{key}'")
+
+    def retried(self, what):
+        """Input sent again because Wine dropped it: said in the summary, since a program that
+        needs it is one a user would have to click twice."""
+        self.input_retries += 1
+        warnings.warn(f"{what} sent a second time")
 
     def menu_choose(self, key):
         self.open_menu()
