@@ -16,7 +16,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Test executables run under Wine. A warm prefix and a running wineserver make each start quick;
-# scripts/test-windows prepares both.
+# scripts/test-windows prepares both (tests/desktop/harness/wine.py).
 find_program(ONDRAVELT_WINE NAMES wine64 wine)
 if(ONDRAVELT_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${ONDRAVELT_WINE})

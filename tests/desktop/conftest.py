@@ -27,6 +27,9 @@ def pytest_addoption(parser):
                     help="the Linux meter to test (default: $ONDRAVELT_BUILD_DIR/app/linux/ondravelt)")
     group.addoption("--desktops", default=",".join(d.name for d in DESKTOPS),
                     help="the desktops to run on, by name, comma-separated")
+    group.addoption("--windows-build", default=os.environ.get("ONDRAVELT_WINDOWS_BUILD_DIR", os.path.join(ROOT, "build", "windows")),
+                    help="the Windows build whose Ondravelt.exe test_windows.py tests (default: "
+                         "$ONDRAVELT_WINDOWS_BUILD_DIR, else build/windows)")
     group.addoption("--artefacts", default=os.path.join(build, "desktop-tests"),
                     help="where a failed test's logs and screenshot go")
     group.addoption("--deb", help="the Debian package to test (default: made with cpack in the build folder)")
