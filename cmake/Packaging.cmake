@@ -52,9 +52,12 @@ else()
   # them as empty boxes. The fonts the program names in place of MS Gothic
   # (toolkit/qt/qt_image.cpp), in its order; any one of them has every character it shows, on
   # Debian 12 and 13 alike.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic")
+  # libpulse is opened at run time, for the PulseAudio protocol (audio/pulse/pulse_library.h), so
+  # dpkg-shlibdeps does not find it in the binary.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "fonts-ipafont-gothic | fonts-noto-cjk | fonts-vlgothic | fonts-takao-gothic, libpulse0")
   # The libraries the program links, as dpkg-shlibdeps finds them in the binary; CPack adds them
-  # after the fonts.
+  # after these.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 

@@ -59,6 +59,8 @@ std::string usageText() {
            "                         where the levels come from; unset: PipeWire's own API when a\n"
            "                         PipeWire daemon has a default sink, else the PulseAudio protocol\n"
            "  PIPEWIRE_REMOTE        the PipeWire daemon to read levels from (libpipewire's own variable)\n"
+           "  PIPEWIRE_CONFIG_NAME   a PipeWire client configuration to load as it is (libpipewire's own\n"
+           "                         variable); unset: the meter loads only the modules it needs\n"
            "  PULSE_SERVER           the sound server to read levels from through the PulseAudio\n"
            "                         protocol (libpulse's own variable)\n"
            "  ONDRAVELT_LEVEL_TRACE=FILE\n"

@@ -6,7 +6,8 @@
 //     and the source's own event and timer. Any other thread touches those objects only while it
 //     holds the loop's lock (ControlLoop::Lock).
 //  2. PipeWire's real-time thread runs the stream's process callback. There: no allocation, no
-//     lock, no logging, no call that may block. It cuts each buffer into slices, writes their
+//     lock, no logging, no call that may block (its one system call of its own: naming itself,
+//     at the first cycle of a stream). It cuts each buffer into slices, writes their
 //     peaks into the SliceRing, and, when the dial sleeps and a peak differs from what the dial
 //     shows, signals the control thread's event (an eventfd write). It reads only atomics and the
 //     graph's position, which PipeWire keeps valid while the stream lives.

@@ -5,8 +5,12 @@
 #include <spa/pod/builder.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
+
+#include <sys/prctl.h>
 
 namespace audio::pipewire {
 namespace {
@@ -15,6 +19,15 @@ std::uint64_t monotonicNs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
+}
+
+// On the real-time thread, once: libraries before 1.0 start it unnamed, so that it carries the
+// program's name and its wake-ups pass for the UI thread's in top or /proc. A name PipeWire gave
+// it stays. Two prctl calls, which neither block nor allocate.
+void nameRealTimeThread() {
+    char name[16] = {};
+    if (prctl(PR_GET_NAME, name) != 0) return;
+    if (std::strncmp(name, program_invocation_short_name, sizeof name - 1) == 0) prctl(PR_SET_NAME, "ondravelt-rt");
 }
 
 }  // namespace
@@ -101,6 +114,10 @@ void MonitorCapture::onParamChanged(void* self, std::uint32_t id, const spa_pod*
 
 void MonitorCapture::onProcess(void* self) {
     auto* capture = static_cast<MonitorCapture*>(self);
+    if (!capture->threadNamed_) {
+        capture->threadNamed_ = true;
+        nameRealTimeThread();
+    }
     pw_buffer* buffer = pw_stream_dequeue_buffer(capture->stream_);
     if (!buffer) return;
     const spa_buffer* buf = buffer->buffer;

@@ -75,6 +75,7 @@ private:
     // Real-time thread only; made before the stream starts.
     Slice slices_[kMostSlices]{};
     std::vector<float> peaks_;
+    bool threadNamed_ = false;
 };
 
 }  // namespace audio::pipewire

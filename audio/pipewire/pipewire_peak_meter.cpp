@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 
+#include "audio/pipewire/client_context.h"
 #include "audio/pipewire/control_loop.h"
 #include "audio/pipewire/due_peaks.h"
 #include "audio/pipewire/graph_session.h"
@@ -41,7 +42,7 @@ public:
     PipeWirePeakMeter& operator=(const PipeWirePeakMeter&) = delete;
 
     bool open(const GraphSettings& settings) {
-        context_ = pw_context_new(loop_.loop(), nullptr, 0);
+        context_ = newClientContext(loop_.loop());
         if (!context_) return false;
         wakeEvent_ = pw_loop_add_event(loop_.loop(), &PipeWirePeakMeter::onWakeEvent, this);
         wakeTimer_ = pw_loop_add_timer(loop_.loop(), &PipeWirePeakMeter::onWakeTimer, this);

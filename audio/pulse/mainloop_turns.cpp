@@ -1,5 +1,6 @@
 #include "audio/pulse/mainloop_turns.h"
 
+#include "audio/pulse/pulse_library.h"
 #include <poll.h>
 #include <pthread.h>
 
@@ -16,7 +17,7 @@ MainloopTurns::~MainloopTurns() { stop(); }
 
 void MainloopTurns::start() {
     // From now on whoever polls holds the turn, and lets go of it while it waits.
-    pa_mainloop_set_poll_func(loop_, &MainloopTurns::unlockedPoll, this);
+    libpulse().pa_mainloop_set_poll_func(loop_, &MainloopTurns::unlockedPoll, this);
     watcher_ = std::thread([this] { watch(); });
 }
 
@@ -25,7 +26,7 @@ void MainloopTurns::stop() {
     {
         const std::lock_guard<std::mutex> lock(turn_);
         quit_ = true;
-        pa_mainloop_wakeup(loop_);
+        libpulse().pa_mainloop_wakeup(loop_);
         turnChanged_.notify_all();
     }
     watcher_.join();
@@ -50,7 +51,7 @@ void MainloopTurns::watch() {
             watcherIdle_ = false;
             continue;
         }
-        if (pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
+        if (libpulse().pa_mainloop_iterate(loop_, 1, nullptr) < 0) break;
     }
     watcherIdle_ = true;
     turnChanged_.notify_all();
@@ -60,10 +61,10 @@ void MainloopTurns::runHere() {
     std::unique_lock<std::mutex> lock(turn_);
     if (watching_) {
         watching_ = false;
-        pa_mainloop_wakeup(loop_);  // out of its poll
+        libpulse().pa_mainloop_wakeup(loop_);  // out of its poll
         turnChanged_.wait(lock, [this] { return watcherIdle_; });
     }
-    for (int i = 0; i < kMostIterationsPerRead && pa_mainloop_iterate(loop_, 0, nullptr) > 0; ++i) {
+    for (int i = 0; i < kMostIterationsPerRead && libpulse().pa_mainloop_iterate(loop_, 0, nullptr) > 0; ++i) {
     }
 }
 

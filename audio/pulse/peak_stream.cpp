@@ -1,5 +1,6 @@
 #include "audio/pulse/peak_stream.h"
 
+#include "audio/pulse/pulse_library.h"
 #include <pulse/rtclock.h>
 
 #include <algorithm>
@@ -11,9 +12,10 @@ namespace {
 // A time event that marks a deadline as passed, so that a blocking iteration ends there.
 class Deadline {
 public:
-    Deadline(pa_mainloop* loop, std::chrono::milliseconds timeout) : api_(pa_mainloop_get_api(loop)) {
+    Deadline(pa_mainloop* loop, std::chrono::milliseconds timeout) : api_(libpulse().pa_mainloop_get_api(loop)) {
         timeval when{};
-        pa_timeval_add(pa_gettimeofday(&when), static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC);
+        libpulse().pa_timeval_add(libpulse().pa_gettimeofday(&when),
+                                  static_cast<pa_usec_t>(timeout.count()) * PA_USEC_PER_MSEC);
         event_ = api_->time_new(api_, &when, &Deadline::expire, this);
     }
     ~Deadline() { api_->time_free(event_); }
@@ -36,19 +38,19 @@ private:
 template <typename Done>
 bool runUntil(pa_mainloop* loop, const Deadline& deadline, Done done) {
     while (!done()) {
-        if (deadline.passed() || pa_mainloop_iterate(loop, 1, nullptr) < 0) return false;
+        if (deadline.passed() || libpulse().pa_mainloop_iterate(loop, 1, nullptr) < 0) return false;
     }
     return true;
 }
 
-bool contextFailed(pa_context* context) { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); }
+bool contextFailed(pa_context* context) { return !PA_CONTEXT_IS_GOOD(libpulse().pa_context_get_state(context)); }
 
 // Waits for an operation's reply; false when it cannot come (deadline, or the connection failed).
 bool awaitReply(pa_mainloop* loop, const Deadline& deadline, pa_context* context, pa_operation* raw) {
     const OperationPtr op(raw);
     if (!op) return false;
     return runUntil(loop, deadline, [&] {
-        return pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING || contextFailed(context);
+        return libpulse().pa_operation_get_state(op.get()) != PA_OPERATION_RUNNING || contextFailed(context);
     }) && !contextFailed(context);
 }
 
@@ -85,16 +87,17 @@ bool rendersAheadUnheard(const std::string& serverName, const SinkFacts& sink) {
 bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono::milliseconds timeout) {
     const Deadline deadline(loop, timeout);
 
-    context_.reset(pa_context_new(pa_mainloop_get_api(loop), "Ondravelt"));
+    context_.reset(libpulse().pa_context_new(libpulse().pa_mainloop_get_api(loop), "Ondravelt"));
     if (!context_) return false;
-    pa_context_set_state_callback(context_.get(), &PeakStream::onContextState, this);
+    libpulse().pa_context_set_state_callback(context_.get(), &PeakStream::onContextState, this);
     // No autospawn: with no server running the meter simply stays empty.
-    if (pa_context_connect(context_.get(), server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
+    if (libpulse().pa_context_connect(context_.get(), server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN,
                            nullptr) < 0) {
         return false;
     }
     pa_context* context = context_.get();
-    if (!runUntil(loop, deadline, [&] { return pa_context_get_state(context) == PA_CONTEXT_READY || contextFailed(context); }) ||
+    if (!runUntil(loop, deadline,
+                  [&] { return libpulse().pa_context_get_state(context) == PA_CONTEXT_READY || contextFailed(context); }) ||
         contextFailed(context)) {
         return false;
     }
@@ -106,14 +109,17 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
         if (info->server_name) out->name = info->server_name;
         if (info->default_sink_name) out->defaultSink = info->default_sink_name;
     };
-    if (!awaitReply(loop, deadline, context, pa_context_get_server_info(context, serverInfo, &facts))) return false;
+    if (!awaitReply(loop, deadline, context, libpulse().pa_context_get_server_info(context, serverInfo, &facts))) {
+        return false;
+    }
     if (facts.defaultSink.empty()) return false;
     shape_ = streamShapeFor(facts.name);
     clock_ = PeakClock(shape_.peakRate);
 
     // Subscribed before the sink is looked up, so that no change of its state falls between the two.
-    pa_context_set_subscribe_callback(context, &PeakStream::onServerEvent, this);
-    if (!awaitReply(loop, deadline, context, pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr)))
+    libpulse().pa_context_set_subscribe_callback(context, &PeakStream::onServerEvent, this);
+    if (!awaitReply(loop, deadline, context,
+                    libpulse().pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_SINK, nullptr, nullptr)))
         return false;
 
     SinkFacts sink;
@@ -128,7 +134,7 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
         out->flags = info->flags;
     };
     if (!awaitReply(loop, deadline, context,
-                    pa_context_get_sink_info_by_name(context, facts.defaultSink.c_str(), sinkInfo, &sink)))
+                    libpulse().pa_context_get_sink_info_by_name(context, facts.defaultSink.c_str(), sinkInfo, &sink)))
         return false;
     if (!sink.found || sink.channelMap.channels == 0) return false;
     sinkIndex_ = sink.index;
@@ -141,22 +147,24 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
     channels_ = format.channels;
     listener_.channelsKnown(channels_);
     waiting_ = std::make_unique<PeakSchedule>(channels_);
-    api_ = pa_mainloop_get_api(loop);
-    dueEvent_ = pa_context_rttime_new(context, PA_USEC_INVALID, &PeakStream::onPeaksDue, this);
+    api_ = libpulse().pa_mainloop_get_api(loop);
+    dueEvent_ = libpulse().pa_context_rttime_new(context, PA_USEC_INVALID, &PeakStream::onPeaksDue, this);
     if (!dueEvent_) return false;
 
     // PipeWire's pulse server before 1.5 takes no notice of DONT_INHIBIT_AUTO_SUSPEND below: a
     // passive node is how PipeWire says the same, and PulseAudio ignores the property.
-    const std::unique_ptr<pa_proplist, decltype(&pa_proplist_free)> properties(pa_proplist_new(), &pa_proplist_free);
-    pa_proplist_sets(properties.get(), "node.passive", "true");
-    stream_.reset(pa_stream_new_with_proplist(context, "Peak meter", &format, &sink.channelMap, properties.get()));
+    const PulseLibrary& pulse = libpulse();
+    const std::unique_ptr<pa_proplist, decltype(pulse.pa_proplist_free)> properties(pulse.pa_proplist_new(),
+                                                                                    pulse.pa_proplist_free);
+    pulse.pa_proplist_sets(properties.get(), "node.passive", "true");
+    stream_.reset(pulse.pa_stream_new_with_proplist(context, "Peak meter", &format, &sink.channelMap, properties.get()));
     if (!stream_) return false;
-    pa_stream_set_state_callback(stream_.get(), &PeakStream::onStreamState, this);
-    pa_stream_set_read_callback(stream_.get(), &PeakStream::onRead, this);
+    pulse.pa_stream_set_state_callback(stream_.get(), &PeakStream::onStreamState, this);
+    pulse.pa_stream_set_read_callback(stream_.get(), &PeakStream::onRead, this);
 
     pa_buffer_attr buffer{};
     buffer.maxlength = buffer.tlength = buffer.prebuf = buffer.minreq = static_cast<std::uint32_t>(-1);
-    buffer.fragsize = static_cast<std::uint32_t>(shape_.framesPerFragment * pa_frame_size(&format));
+    buffer.fragsize = static_cast<std::uint32_t>(shape_.framesPerFragment * pulse.pa_frame_size(&format));
     // DONT_MOVE: the meter stays on the device chosen at start-up. DONT_INHIBIT_AUTO_SUSPEND:
     // watching the output must not keep an idle sound card awake; a suspended sink sends nothing.
     // The stream is never stopped: a sound that starts reaches it from its first block. Its timing
@@ -171,19 +179,19 @@ bool PeakStream::open(pa_mainloop* loop, const std::string& server, std::chrono:
     // between does not leave the sink suspended.
     const bool restartSink = rendersAheadUnheard(facts.name, sink);
     const auto suspendSink = [&](bool suspend) {
-        return pa_context_suspend_sink_by_index(context, sinkIndex_, suspend ? 1 : 0, nullptr, nullptr);
+        return pulse.pa_context_suspend_sink_by_index(context, sinkIndex_, suspend ? 1 : 0, nullptr, nullptr);
     };
     const OperationPtr suspended(restartSink ? suspendSink(true) : nullptr);
-    const bool connected = pa_stream_connect_record(stream_.get(), sink.monitorSource.c_str(), &buffer, flags) >= 0;
+    const bool connected = pulse.pa_stream_connect_record(stream_.get(), sink.monitorSource.c_str(), &buffer, flags) >= 0;
     // Waited for, so that the sink runs again, at the stream's latency, once the meter is open.
     if (suspended) awaitReply(loop, deadline, context, suspendSink(false));
     if (!connected) return false;
     // Not waited for: PipeWire agrees a passive stream's format only once the sink runs, so in
     // silence it stays in creation until the first sound; it records from that sound's first block.
     // A refusal arrives as a failed state later, and reads fail from then on.
-    for (int i = 0; i < 16 && pa_mainloop_iterate(loop, 0, nullptr) > 0; ++i) {
+    for (int i = 0; i < 16 && pulse.pa_mainloop_iterate(loop, 0, nullptr) > 0; ++i) {
     }
-    return PA_STREAM_IS_GOOD(pa_stream_get_state(stream_.get())) && !gone_;
+    return PA_STREAM_IS_GOOD(pulse.pa_stream_get_state(stream_.get())) && !gone_;
 }
 
 PeakStream::~PeakStream() {
@@ -202,7 +210,7 @@ void PeakStream::onContextState(pa_context* context, void* self) {
 void PeakStream::onStreamState(pa_stream* stream, void* self) {
     auto* peaks = static_cast<PeakStream*>(self);
 
-    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)) && !peaks->gone_) {
+    if (!PA_STREAM_IS_GOOD(libpulse().pa_stream_get_state(stream)) && !peaks->gone_) {
         peaks->gone_ = true;
         peaks->listener_.streamGone();
     }
@@ -211,17 +219,17 @@ void PeakStream::onStreamState(pa_stream* stream, void* self) {
 void PeakStream::onRead(pa_stream* stream, std::size_t, void* self) {
     auto* peaks = static_cast<PeakStream*>(self);
     const std::size_t frameBytes = peaks->channels_ * sizeof(float);
-    while (pa_stream_readable_size(stream) > 0) {
+    while (libpulse().pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+        if (libpulse().pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
         // data is null for a hole in the stream: there is nothing to measure, only to count.
         if (data) {
             peaks->schedule(stream, static_cast<const float*>(data), bytes / frameBytes);
         } else {
             peaks->clock_.skip(bytes / frameBytes);
         }
-        pa_stream_drop(stream);
+        libpulse().pa_stream_drop(stream);
     }
     peaks->letOutDue();
 }
@@ -230,8 +238,8 @@ void PeakStream::schedule(pa_stream* stream, const float* frames, std::size_t co
     // Where the sink plays now, in the stream's time; unknown until the first timing report.
     pa_usec_t time = 0;
     std::optional<Usec> playing;
-    if (shape_.timed && pa_stream_get_time(stream, &time) >= 0) playing = time;
-    const pa_usec_t now = pa_rtclock_now();
+    if (shape_.timed && libpulse().pa_stream_get_time(stream, &time) >= 0) playing = time;
+    const pa_usec_t now = libpulse().pa_rtclock_now();
     float* peak = chunkPeaks_;
     for (std::size_t f = 0; f < count; ++f) {
         for (std::size_t c = 0; c < channels_; ++c) {
@@ -245,8 +253,9 @@ void PeakStream::schedule(pa_stream* stream, const float* frames, std::size_t co
 
 // Hands the listener what the sink plays by now, and arms the time event for the next peak.
 void PeakStream::letOutDue() {
-    if (waiting_->takeDue(pa_rtclock_now(), chunkPeaks_)) listener_.peaksArrived(chunkPeaks_);
-    pa_context_rttime_restart(context_.get(), dueEvent_, waiting_->empty() ? PA_USEC_INVALID : waiting_->nextDue());
+    if (waiting_->takeDue(libpulse().pa_rtclock_now(), chunkPeaks_)) listener_.peaksArrived(chunkPeaks_);
+    libpulse().pa_context_rttime_restart(context_.get(), dueEvent_,
+                                         waiting_->empty() ? PA_USEC_INVALID : waiting_->nextDue());
     if (waiting_->empty() && quietWhenShown_) {
         quietWhenShown_ = false;
         listener_.sinkWentQuiet();
@@ -264,8 +273,9 @@ void PeakStream::onServerEvent(pa_context* context, pa_subscription_event_type_t
         (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_CHANGE || index != peaks->sinkIndex_) {
         return;
     }
-    if (pa_operation* op = pa_context_get_sink_info_by_index(context, index, &PeakStream::onSinkInfo, self)) {
-        pa_operation_unref(op);
+    pa_operation* op = libpulse().pa_context_get_sink_info_by_index(context, index, &PeakStream::onSinkInfo, self);
+    if (op) {
+        libpulse().pa_operation_unref(op);
     }
 }
 

@@ -10,33 +10,35 @@
 
 #include <memory>
 
+#include "audio/pulse/pulse_library.h"
+
 namespace audio::pulse {
 
 struct MainloopDeleter {
-    void operator()(pa_mainloop* loop) const { pa_mainloop_free(loop); }
+    void operator()(pa_mainloop* loop) const { libpulse().pa_mainloop_free(loop); }
 };
 struct ContextDeleter {
     void operator()(pa_context* context) const {
-        pa_context_set_state_callback(context, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context, nullptr, nullptr);
-        pa_context_disconnect(context);
-        pa_context_unref(context);
+        libpulse().pa_context_set_state_callback(context, nullptr, nullptr);
+        libpulse().pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        libpulse().pa_context_disconnect(context);
+        libpulse().pa_context_unref(context);
     }
 };
 struct StreamDeleter {
     void operator()(pa_stream* stream) const {
-        pa_stream_set_state_callback(stream, nullptr, nullptr);
-        pa_stream_set_read_callback(stream, nullptr, nullptr);
-        pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
+        libpulse().pa_stream_set_state_callback(stream, nullptr, nullptr);
+        libpulse().pa_stream_set_read_callback(stream, nullptr, nullptr);
+        libpulse().pa_stream_disconnect(stream);
+        libpulse().pa_stream_unref(stream);
     }
 };
 // An operation that is still running when its owner goes is cancelled, so its callback never
 // sees the object that asked for it gone.
 struct OperationDeleter {
     void operator()(pa_operation* op) const {
-        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_operation_cancel(op);
-        pa_operation_unref(op);
+        if (libpulse().pa_operation_get_state(op) == PA_OPERATION_RUNNING) libpulse().pa_operation_cancel(op);
+        libpulse().pa_operation_unref(op);
     }
 };
 

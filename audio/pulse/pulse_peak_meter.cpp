@@ -8,13 +8,14 @@
 #include "audio/pulse/mainloop_turns.h"
 #include "audio/pulse/peak_hold.h"
 #include "audio/pulse/peak_stream.h"
+#include "audio/pulse/pulse_library.h"
 #include "audio/pulse/pulse_objects.h"
 
 namespace audio::pulse {
 namespace {
 
 MainloopPtr newMainloop() {
-    MainloopPtr loop(pa_mainloop_new());
+    MainloopPtr loop(libpulse().pa_mainloop_new());
     if (!loop) throw std::bad_alloc();
     return loop;
 }
@@ -111,6 +112,7 @@ private:
 }  // namespace
 
 std::unique_ptr<PeakMeter> acquirePeakMeter(const PeakStreamSettings& settings) {
+    if (!openPulseLibrary()) return nullptr;
     auto meter = std::make_unique<PulsePeakMeter>();
     if (!meter->open(settings)) return nullptr;
     return meter;

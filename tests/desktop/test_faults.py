@@ -479,6 +479,12 @@ def test_pipewire(start_meter, own_sound, source):
         for start in range(4):
             meter = start_meter(sound_env=server.env, env=env)
             meter.wait_needles(50, 20, timeout=20)
+            if start == 0:
+                # libpulse is opened for the pulse protocol only: beside PipeWire's own API it and
+                # the sound-file libraries it pulls in would stay mapped for nothing.
+                with open(f"/proc/{meter.pid}/maps") as maps:
+                    mapped = "/libpulse.so" in maps.read()
+                assert mapped == (source == "pulse"), f"libpulse mapped: {mapped}"
             assert pulse.running(), f"pipewire-pulse still running under the meter's start {start + 1}"
             assert meter.terminate() == 0, f"a clean exit after start {start + 1}"
         assert pulse.running(), "pipewire-pulse alive after the meter closed"

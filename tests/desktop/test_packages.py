@@ -191,11 +191,13 @@ def owner(path):
 
 
 def test_depends_follows_the_linked_libraries(deb, unpacked):
-    """Every library the program links is one the package depends on: the list comes from the
-    binary."""
+    """Every library the program links or opens is one the package depends on: the list comes
+    from the binary, and the one it opens itself when it reads levels through the PulseAudio
+    protocol (audio/pulse/pulse_library.h), which dpkg-shlibdeps cannot see."""
     dynamic = output(["objdump", "-p", os.path.join(unpacked, "usr", "bin", "ondravelt")])
     needed = re.findall(r"^\s*NEEDED\s+(\S+)", dynamic, re.M)
     assert needed, "the program links libraries"
+    needed.append("libpulse.so.0")
     named = {p for group in depends(deb) for p in group}
     missing = []
     for lib in needed:

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -295,6 +297,41 @@ TEST_F(PipeWirePeakMeter, ReadsEachChannelOfTheSinkAsItIs) {
         rig.play("test", c.peaks);
         expectNear(readUntil(*meter, c.peaks), c.peaks);
     }
+}
+
+// What the meter's process carries for the capture: the modules a stream needs and not the
+// device-export or session-manager ones, and a real-time thread that says what it is.
+TEST_F(PipeWirePeakMeter, LoadsOnlyTheModulesACaptureNeedsAndNamesItsRealTimeThread) {
+    PipeWireRig rig;
+    ASSERT_TRUE(rig.addSink("test", "FL,FR"));
+    auto meter = audio::pipewire::acquirePeakMeter(patient());
+    ASSERT_NE(meter, nullptr);
+    rig.play("test", {0.5f, 0.2f});
+    expectNear(readUntil(*meter, {0.5f, 0.2f}), {0.5f, 0.2f});
+
+    std::string maps;
+    {
+        std::ifstream in("/proc/self/maps");
+        maps.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const char* needed : {"libpipewire-module-protocol-native", "libpipewire-module-client-node",
+                               "libpipewire-module-adapter", "libpipewire-module-metadata"}) {
+        EXPECT_NE(maps.find(needed), std::string::npos) << needed;
+    }
+    for (const char* unneeded : {"libpipewire-module-session-manager", "libpipewire-module-client-device"}) {
+        EXPECT_EQ(maps.find(unneeded), std::string::npos) << unneeded;
+    }
+    std::vector<std::string> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    const bool named = std::count(names.begin(), names.end(), "ondravelt-rt") == 1 ||
+                       std::count_if(names.begin(), names.end(),
+                                     [](const std::string& n) { return n.rfind("data-loop", 0) == 0; }) == 1;
+    EXPECT_TRUE(named) << "threads: " << ::testing::PrintToString(names);
 }
 
 // The meter stays on the sink it started on: another default does not move it, and when its sink
