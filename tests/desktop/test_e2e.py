@@ -490,7 +490,8 @@ def kded_like_watcher(desktop, folder):
         desktop.processes.remove(process)
 
 
-@pytest.mark.needs(hides=MINIMISE, tray_stops=True)
+# Where a watcher of the desktop's own outlives the tray (Plasma's kded), it is the check itself.
+@pytest.mark.needs(hides=MINIMISE, tray_stops=True, watcher_stays=False)
 def test_kded_watcher_without_host(kded_like_watcher, start_meter, desktop, display, hands):
     """Hide is offered while a host owns its name on the bus; once the host is gone, the watcher's
     word alone brings no tray: the hidden dial comes back and hide is greyed."""
