@@ -287,6 +287,19 @@ class OpenboxTwoMonitors(Openbox):
     monitor_height = 600
 
 
+class OpenboxAlone(Openbox):
+    """openbox without a tray on a 1280 x 800 screen: the desktop scripts/bench-desktop measures
+    meters on (a tray would add the icon's drawing to their time and the X server's). Not one of
+    the tests' desktops."""
+    name = "openbox-alone"
+    tray = None
+    screen_size = "1280x800x24"
+    commands = ("openbox",)
+
+    def start_tray(self):
+        pass
+
+
 class KWinTwoMonitors(OpenboxTwoMonitors):
     """kwin_x11, which composites, on the two monitors, with trayer's tray."""
     name = "kwin-2-monitors"

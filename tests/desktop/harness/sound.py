@@ -21,6 +21,9 @@ SINK_FORMAT = "format=float32le rate=48000 channels=2"
 
 class SoundServer:
     name = ""
+    # The server's own processes, by the names spawn gives them: whose CPU and wake-ups are the
+    # server's (the benchmark counts them).
+    server_names = ()
 
     def __init__(self, folder):
         self.folder = folder
@@ -40,6 +43,15 @@ class SoundServer:
 
     def client(self):
         return pulsectl.Pulse("ondravelt-tests", server=self.env["PULSE_SERVER"])
+
+    def server_name(self):
+        """The name the server gives itself: "pulseaudio", "PulseAudio (on PipeWire 1.4.2)"."""
+        with self.client() as pulse:
+            return pulse.server_info().server_name
+
+    def server_processes(self):
+        """The server's own processes by name, in the order they started."""
+        return {p.name: p for p in self.processes if p.name in self.server_names}
 
     def wait(self, condition, timeout, what, facility):
         """Until condition(pulse) holds: checked again at every event of the facility ("sink",
@@ -120,10 +132,15 @@ class SoundServer:
 
     def play_tone(self, left, right, sink=SINK):
         """A 1 kHz sine with the left and right peak amplitudes given, until stop_tone."""
+        return self.play_sound(f"sine 1000 sine 1000 remix 1v{left} 2v{right}", sink=sink)
+
+    def play_sound(self, synth, pacat_options="", sink=SINK):
+        """An hour of sox's synth and effects ("sine 440 sine 440 vol 0") played by pacat with
+        these options ("--latency-msec=20"), until stop_tone."""
         before = self.sink_inputs()
-        command = (f"sox -q -n -r 48000 -c 2 -e floating-point -b 32 -t raw - synth 3600 sine 1000 sine 1000 "
-                   f"remix 1v{left} 2v{right} | pacat --raw --format=float32le --rate=48000 --channels=2 "
-                   f"--device={sink}")
+        command = (f"sox -q -n -r 48000 -c 2 -e floating-point -b 32 -t raw - synth 3600 {synth} | pacat --raw "
+                   f"--format=float32le --rate=48000 --channels=2 --device={sink}"
+                   + (f" {pacat_options}" if pacat_options else ""))
         tone = self.spawn(f"tone-{len(self.tones)}", ["sh", "-c", command])
         self.tones.append(tone)
         self.wait(lambda p: len(p.sink_input_list()) > before, 10, "the tone playing", "sink_input")
@@ -199,46 +216,75 @@ class ServerEvents:
 
 
 class PulseAudio(SoundServer):
+    """PulseAudio with the socket and the null sink only; with suspend_after, an idle sink
+    suspends after that many seconds (module-suspend-on-idle), as desktops ship it."""
     name = "pulseaudio"
+    server_names = ("pulseaudio",)
 
-    def __init__(self, folder):
+    def __init__(self, folder, suspend_after=None):
         super().__init__(folder)
         socket = os.path.join(folder, "pulse.sock")
         self.env["PULSE_SERVER"] = f"unix:{socket}"
+        suspend = ["-L", f"module-suspend-on-idle timeout={suspend_after}"] if suspend_after is not None else []
         # -n: none of the usual modules (no hardware, no network); just the socket and one null sink.
         server = self.spawn("pulseaudio", [
             "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "--use-pid-file=no",
             "--log-target=stderr", "-L", f"module-native-protocol-unix socket={socket} auth-anonymous=1",
-            "-L", f"module-null-sink sink_name={SINK} {SINK_FORMAT}"])
+            "-L", f"module-null-sink sink_name={SINK} {SINK_FORMAT}", *suspend])
         self.wait_started(server)
         self.pactl("set-default-sink", SINK)
 
 
 class PipeWire(SoundServer):
     """PipeWire with WirePlumber and its pulse server, as current desktops ship them, on a session
-    bus of its own (no systemd)."""
+    bus of its own (no systemd). With root, those of another system installed there (another
+    Debian release's, by debootstrap), run in it by chroot: folder must lie inside root, where the
+    servers see it at its path inside; the clients here reach them through the same folder seen
+    from outside."""
     name = "pipewire"
+    server_names = ("pipewire", "wireplumber", "pipewire-pulse")
 
-    def __init__(self, folder):
+    def __init__(self, folder, root=None):
         super().__init__(folder)
+        self.root = root
+        self.mounted = []
         for sub in ("config", "state"):
             os.makedirs(os.path.join(folder, sub), mode=0o700, exist_ok=True)
         self.bus = SessionBus(folder, "pipewire-dbus")
         self.env.update(PULSE_SERVER=f"unix:{self.runtime}/pulse/native", XDG_CONFIG_HOME=os.path.join(folder, "config"),
                         XDG_STATE_HOME=os.path.join(folder, "state"), **self.bus.env)
-        self.spawn("pipewire", ["pipewire"])
+        if root:
+            self.mount_system()
+        self.spawn_server("pipewire")
         deadline = time.monotonic() + 10
         while not os.path.exists(os.path.join(self.runtime, "pipewire-0")):
             if time.monotonic() > deadline:
                 raise RuntimeError("pipewire did not start")
             time.sleep(0.05)  # its socket's appearance
-        self.spawn("wireplumber", ["wireplumber"])
-        self.wait_started(self.spawn("pipewire-pulse", ["pipewire-pulse"]))
+        self.spawn_server("wireplumber")
+        self.wait_started(self.spawn_server("pipewire-pulse"))
         self.add_sink(SINK)
         self.pactl("set-default-sink", SINK)
         # The meter, pactl and the tests reach it through PULSE_SERVER only.
         for key in ("XDG_CONFIG_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"):
             self.env.pop(key)
+
+    def spawn_server(self, name):
+        if not self.root:
+            return self.spawn(name, [name])
+        # The folder's paths as the servers see them inside the root. chroot and env exec the
+        # server, so the process started is the server itself (its CPU is the server's).
+        inside = "/" + os.path.relpath(self.folder, self.root)
+        env = [f"{key}={value.replace(self.folder, inside, 1)}" for key, value in self.env.items()]
+        return self.spawn(name, ["chroot", self.root, "env", *env, name])
+
+    def mount_system(self):
+        """The root's /proc and /dev, for as long as the servers run (unless mounted already)."""
+        for mount, args in (("proc", ["-t", "proc", "proc"]), ("dev", ["--bind", "/dev"])):
+            target = os.path.join(self.root, mount)
+            if subprocess.run(["mountpoint", "-q", target]).returncode != 0:
+                run(["mount", *args, target], os.environ)
+                self.mounted.append(target)
 
     def objects(self):
         """The graph's objects as pw-dump lists them."""
@@ -257,6 +303,9 @@ class PipeWire(SoundServer):
     def stop(self):
         super().stop()
         self.bus.stop()
+        for target in reversed(self.mounted):
+            run(["umount", target], os.environ, check=False)
+        self.mounted = []
 
 
 SERVERS = {"pulseaudio": PulseAudio, "pipewire": PipeWire}
