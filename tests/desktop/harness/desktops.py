@@ -802,6 +802,13 @@ class Plasma(Desktop):
     # not where it was moved (kwin_x11 too): not yet understood.
     help_reopens_where_moved = False
 
+    def settle(self, win):
+        # A dial just started took no right click once in four full runs, though listed by the
+        # task manager: KWin gives a window's surface the pointer once it shows it, and XWayland's
+        # pointer does not follow KWin's fake input for a test to wait on. As for an activation:
+        # once the window is listed and has stood still.
+        self.x.wait_for(lambda: self.on_screen(win) and self.hands().standing_still(win), 5, "the window shown, at rest")
+
     def move_across(self, hands, win, x):
         # KWin on Wayland does not move an X window on a request with static gravity: the user's
         # way, by its title bar.

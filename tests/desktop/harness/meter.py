@@ -52,6 +52,7 @@ class Meter:
         self.win = self.x.wait_for(self.find_window, start_timeout, "the meter window")
         self.x.wait_for(lambda: desktop.placed(self.win), 5, "the meter window placed by the window manager",
                         watch=[self.win])
+        desktop.settle(self.win)
         if place is not None:
             # Where the window should come to rest, when the test knows: a window manager may
             # put it elsewhere for a moment (i3 does, by its frame's decoration). The test checks
