@@ -264,6 +264,19 @@ class Desktop:
         """Until the desktop shows a window it has just mapped (X says so first)."""
 
 
+class Trayless:
+    """A desktop that runs no tray of its own: none to start, none to bring back after a test."""
+
+    def start_tray(self):
+        pass
+
+    def tray_pids(self):
+        return set()
+
+    def restore(self):
+        pass
+
+
 class Openbox(Desktop):
     """openbox with trayer, whose tray embeds XEmbed icons only."""
     name = "openbox"
@@ -287,7 +300,7 @@ class OpenboxTwoMonitors(Openbox):
     monitor_height = 600
 
 
-class OpenboxAlone(Openbox):
+class OpenboxAlone(Trayless, Openbox):
     """openbox without a tray on a 1280 x 800 screen: the desktop scripts/bench-desktop measures
     meters on (a tray would add the icon's drawing to their time and the X server's). Not one of
     the tests' desktops."""
@@ -295,9 +308,6 @@ class OpenboxAlone(Openbox):
     tray = None
     screen_size = "1280x800x24"
     commands = ("openbox",)
-
-    def start_tray(self):
-        pass
 
 
 class KWinTwoMonitors(OpenboxTwoMonitors):
@@ -322,7 +332,7 @@ class KWinTwoMonitors(OpenboxTwoMonitors):
 WESTON_INI = "[core]\nxwayland=true\n[shell]\nbackground-color=0xff{colour}\npanel-position=none\n"
 
 
-class WestonXWayland(Desktop):
+class WestonXWayland(Trayless, Desktop):
     """weston on its headless backend, the meter under its XWayland, whose window manager
     composites every X window onto the desktop. No tray; no X input (xdotool's input crashes
     XWayland): the meter is only looked at."""
@@ -358,15 +368,6 @@ class WestonXWayland(Desktop):
         env = super().base_env()
         env["WAYLAND_DISPLAY"] = os.path.join(self.runtime, "wayland-meter")
         return env
-
-    def start_tray(self):
-        pass
-
-    def tray_pids(self):
-        return set()
-
-    def restore(self):
-        pass
 
     def screenshot(self, path):
         for old in os.listdir(self.runtime):
@@ -977,7 +978,7 @@ DESKTOPS += [Plasma, PlasmaWatcherOnly]
 APPINDICATOR = "ubuntu-appindicators@ubuntu.com"
 
 
-class GnomeShell(Desktop):
+class GnomeShell(Trayless, Desktop):
     """GNOME Shell on Wayland, headless on a virtual monitor, in a login session of its own (a
     session bus that starts services, a stand-in system bus); the meter under its XWayland, with
     mutter as the X window manager. No tray (GNOME has none of its own): the hide item is greyed.
@@ -1039,15 +1040,6 @@ class GnomeShell(Desktop):
 
     def hands(self):
         return MutterHands(self.base_env(), self.remote, self.x, self.shell.pid)
-
-    def start_tray(self):
-        pass
-
-    def tray_pids(self):
-        return set()
-
-    def restore(self):
-        pass
 
     def screenshot(self, path):
         run(["gnome-screenshot", "-f", path], self.base_env())

@@ -25,7 +25,7 @@ if __package__ in (None, ""):  # run as a command
     sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     __package__ = "harness"
 
-from .desktops import Openbox  # noqa: E402
+from .desktops import Openbox, Trayless  # noqa: E402
 from .processes import Process  # noqa: E402
 
 PREFIX = os.environ.get("ONDRAVELT_WINEPREFIX") or os.path.join(
@@ -74,7 +74,7 @@ class PrefixLock:
         self.file.close()
 
 
-class WineDesktop(Openbox):
+class WineDesktop(Trayless, Openbox):
     """openbox on a 1280 x 1024 display of its own and no tray host: Wine's own tray window stands in
     for the notification area (a tray host would take the icon from it)."""
     name = "wine"
@@ -82,15 +82,6 @@ class WineDesktop(Openbox):
     tray = None
     sound = False
     commands = ("openbox", "wine", "wineserver", "xdotool")
-
-    def start_tray(self):
-        pass
-
-    def tray_pids(self):
-        return set()
-
-    def restore(self):
-        pass
 
 
 def font_replacements_reg(path):
